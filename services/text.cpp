@@ -1,0 +1,75 @@
+#include "services/text.hpp"
+
+#include <utility>
+
+#include "services/runtime_errors.hpp"
+
+namespace duelsort {
+
+void TextStore::reserve(int bytes) {
+  if (bytes > available()) raise_error(kOutOfStringSpace, op::kTextStore);
+  used_ += bytes;
+}
+
+void TextStore::release(int bytes) noexcept { used_ -= bytes; }
+
+TextStore& text_store() {
+  static TextStore store;
+  return store;
+}
+
+Text::Text(const char* literal) : Text(std::string_view(literal)) {}
+
+Text::Text(std::string_view bytes) {
+  if (bytes.size() > static_cast<size_t>(kMaxTextLength)) {
+    raise_error(kIllegalFunctionCall, op::kTextStore);
+  }
+  text_store().reserve(TextStore::cost_of(static_cast<int>(bytes.size())));
+  bytes_.assign(bytes);
+}
+
+Text::Text(const Text& other) : Text(other.bytes()) {}
+
+Text::Text(Text&& other) noexcept : bytes_(std::move(other.bytes_)) { other.bytes_.clear(); }
+
+Text& Text::operator=(const Text& other) {
+  if (this != &other) {
+    Text copy(other);  // may raise 14; this text is untouched until it succeeded
+    swap_texts(*this, copy);
+  }
+  return *this;
+}
+
+Text& Text::operator=(Text&& other) noexcept {
+  if (this != &other) {
+    Text taken(std::move(other));
+    swap_texts(*this, taken);
+  }
+  return *this;
+}
+
+Text::~Text() { text_store().release(TextStore::cost_of(length())); }
+
+void swap_texts(Text& a, Text& b) noexcept { a.bytes_.swap(b.bytes_); }
+
+Text to_upper(const Text& t) {
+  std::string upper(t.bytes());
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return Text(upper);
+}
+
+bool texts_equal(const Text& a, const Text& b) noexcept { return a == b; }
+
+Text concat_texts(const Text& a, const Text& b) {
+  if (a.length() + b.length() > kMaxTextLength) raise_error(kIllegalFunctionCall, op::kConcat);
+  std::string joined;
+  joined.reserve(static_cast<size_t>(a.length() + b.length()));
+  joined.append(a.bytes()).append(b.bytes());
+  return Text(joined);
+}
+
+int text_length(const Text& t) noexcept { return t.length(); }
+
+}  // namespace duelsort

@@ -1,0 +1,59 @@
+// Text values: the program's one string type, charged to one store of fixed size.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace duelsort {
+
+inline constexpr int kMaxTextLength = 32767;
+
+// The pool that every live text and every open channel's buffer and record are charged to.
+// A text of length L costs L + 2 bytes rounded up to even; "" costs nothing. Space is
+// counted rather than laid out, so compaction is implicit: the free space is always one area.
+class TextStore {
+ public:
+  static constexpr int kCapacity = 58634;
+  static constexpr int cost_of(int length) { return length == 0 ? 0 : (length + 3) & ~1; }
+
+  void reserve(int bytes);  // raises 14 when the bytes do not fit
+  void release(int bytes) noexcept;
+  int used() const noexcept { return used_; }
+  int available() const noexcept { return kCapacity - used_; }
+
+ private:
+  int used_ = 0;
+};
+
+TextStore& text_store();
+
+class Text {
+ public:
+  Text() noexcept = default;
+  Text(const char* literal);  // NOLINT: literals stand for texts everywhere in the logic
+  explicit Text(std::string_view bytes);
+  Text(const Text& other);
+  Text(Text&& other) noexcept;
+  Text& operator=(const Text& other);  // on error 14 the variable keeps its old text
+  Text& operator=(Text&& other) noexcept;
+  ~Text();
+
+  int length() const noexcept { return static_cast<int>(bytes_.size()); }
+  bool empty() const noexcept { return bytes_.empty(); }
+  std::string_view bytes() const noexcept { return bytes_; }
+  unsigned char at(int index) const { return static_cast<unsigned char>(bytes_.at(index)); }
+
+  friend void swap_texts(Text& a, Text& b) noexcept;
+  friend bool operator==(const Text& a, const Text& b) noexcept { return a.bytes_ == b.bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+Text to_upper(const Text& t);
+bool texts_equal(const Text& a, const Text& b) noexcept;
+Text concat_texts(const Text& a, const Text& b);  // 5 past 32,767 characters, 14 when full
+int text_length(const Text& t) noexcept;
+void swap_texts(Text& a, Text& b) noexcept;  // exchanges without copying; cannot fail
+
+}  // namespace duelsort
