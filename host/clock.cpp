@@ -15,8 +15,12 @@ class SystemClock final : public Clock {
     gettimeofday(&now, nullptr);
     std::tm local{};
     localtime_r(&now.tv_sec, &local);
-    return LocalTime{local.tm_year + 1900,        local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                     local.tm_min,                local.tm_sec,
+    return LocalTime{local.tm_year + 1900,
+                     local.tm_mon + 1,
+                     local.tm_mday,
+                     local.tm_hour,
+                     local.tm_min,
+                     local.tm_sec,
                      static_cast<int>(now.tv_usec / 10000)};
   }
   std::chrono::steady_clock::time_point monotonic() override {

@@ -84,10 +84,18 @@ void move_to_column(PrintTarget& target, int n);
 void print_picture(PrintTarget& target, const Text& picture, float value);
 
 // The same on the console.
-inline void print_text(const Text& text) { print_text(console_target(), text); }
-inline void print_line(const Text& text) { print_line(console_target(), text); }
-inline void print_number_line(int value) { print_number_line(console_target(), value); }
-inline void move_to_column(int n) { move_to_column(console_target(), n); }
+inline void print_text(const Text& text) {
+  print_text(console_target(), text);
+}
+inline void print_line(const Text& text) {
+  print_line(console_target(), text);
+}
+inline void print_number_line(int value) {
+  print_number_line(console_target(), value);
+}
+inline void move_to_column(int n) {
+  move_to_column(console_target(), n);
+}
 inline void print_picture(const Text& picture, float value) {
   print_picture(console_target(), picture, value);
 }

@@ -16,17 +16,28 @@ struct ErrorTextRow {
 };
 
 constexpr std::array<ErrorTextRow, 22> kErrorTexts{{
-    {5, "Illegal function call"},  {6, "Overflow"},
-    {9, "Subscript out of range"}, {14, "Out of string space"},
-    {24, "Device timeout"},        {25, "Device fault"},
-    {27, "Out of paper"},          {52, "Bad file name or number"},
-    {53, "File not found"},        {54, "Bad file mode"},
-    {55, "File already open"},     {57, "Device I/O error"},
-    {61, "Disk full"},             {62, "Input past end of file"},
-    {64, "Bad file name"},         {67, "Too many files"},
-    {68, "Device unavailable"},    {70, "Permission denied"},
-    {71, "Disk not ready"},        {72, "Disk-media error"},
-    {75, "Path/File access error"}, {76, "Path not found"},
+    {5, "Illegal function call"},
+    {6, "Overflow"},
+    {9, "Subscript out of range"},
+    {14, "Out of string space"},
+    {24, "Device timeout"},
+    {25, "Device fault"},
+    {27, "Out of paper"},
+    {52, "Bad file name or number"},
+    {53, "File not found"},
+    {54, "Bad file mode"},
+    {55, "File already open"},
+    {57, "Device I/O error"},
+    {61, "Disk full"},
+    {62, "Input past end of file"},
+    {64, "Bad file name"},
+    {67, "Too many files"},
+    {68, "Device unavailable"},
+    {70, "Permission denied"},
+    {71, "Disk not ready"},
+    {72, "Disk-media error"},
+    {75, "Path/File access error"},
+    {76, "Path not found"},
 }};
 
 struct Lifetime {
@@ -126,9 +137,13 @@ SiteScope::~SiteScope() {
   lifetime().current_routine = saved_routine_;
 }
 
-void SiteScope::label(int site) { lifetime().current_site = site; }
+void SiteScope::label(int site) {
+  lifetime().current_site = site;
+}
 
-const ErrorState& error_state() { return lifetime().errors; }
+const ErrorState& error_state() {
+  return lifetime().errors;
+}
 
 void start_program(LifetimeHost& h) {
   Lifetime& l = lifetime();
@@ -154,8 +169,12 @@ void raise_error(int number, std::uint16_t operation) {
   throw RaisedError{number};
 }
 
-int error_number() { return lifetime().errors.error_number; }
-int error_site() { return lifetime().errors.error_site; }
+int error_number() {
+  return lifetime().errors.error_number;
+}
+int error_site() {
+  return lifetime().errors.error_site;
+}
 
 void resume_at(ResumePoint point) {
   ErrorState& e = lifetime().errors;
@@ -212,8 +231,12 @@ std::int16_t round_to_int16(float value) {
   return static_cast<std::int16_t>(rounded);
 }
 
-float int16_to_single(std::int16_t value) { return static_cast<float>(value); }
+float int16_to_single(std::int16_t value) {
+  return static_cast<float>(value);
+}
 
-void sound_bell() { host().bell(); }
+void sound_bell() {
+  host().bell();
+}
 
 }  // namespace duelsort

@@ -65,8 +65,8 @@ inline constexpr int kSiteSecondPrinter = 10;
 inline constexpr int kSiteLocalRoutine = 10;  // every statement of a local routine and the handler
 
 // Sets the error site of the statements that follow, the way a numeric label does in the program
-// text. The caller's site comes back when the scope ends, so a routine reports its own site whatever
-// called it. `routine` is the second group of the fatal message's address.
+// text. The caller's site comes back when the scope ends, so a routine reports its own site
+// whatever called it. `routine` is the second group of the fatal message's address.
 class SiteScope {
  public:
   SiteScope(int site, std::uint16_t routine);

@@ -11,7 +11,9 @@ void TextStore::reserve(int bytes) {
   used_ += bytes;
 }
 
-void TextStore::release(int bytes) noexcept { used_ -= bytes; }
+void TextStore::release(int bytes) noexcept {
+  used_ -= bytes;
+}
 
 TextStore& text_store() {
   static TextStore store;
@@ -30,7 +32,9 @@ Text::Text(std::string_view bytes) {
 
 Text::Text(const Text& other) : Text(other.bytes()) {}
 
-Text::Text(Text&& other) noexcept : bytes_(std::move(other.bytes_)) { other.bytes_.clear(); }
+Text::Text(Text&& other) noexcept : bytes_(std::move(other.bytes_)) {
+  other.bytes_.clear();
+}
 
 Text& Text::operator=(const Text& other) {
   if (this != &other) {
@@ -48,9 +52,13 @@ Text& Text::operator=(Text&& other) noexcept {
   return *this;
 }
 
-Text::~Text() { text_store().release(TextStore::cost_of(length())); }
+Text::~Text() {
+  text_store().release(TextStore::cost_of(length()));
+}
 
-void swap_texts(Text& a, Text& b) noexcept { a.bytes_.swap(b.bytes_); }
+void swap_texts(Text& a, Text& b) noexcept {
+  a.bytes_.swap(b.bytes_);
+}
 
 Text to_upper(const Text& t) {
   std::string upper(t.bytes());
@@ -60,7 +68,9 @@ Text to_upper(const Text& t) {
   return Text(upper);
 }
 
-bool texts_equal(const Text& a, const Text& b) noexcept { return a == b; }
+bool texts_equal(const Text& a, const Text& b) noexcept {
+  return a == b;
+}
 
 Text concat_texts(const Text& a, const Text& b) {
   if (a.length() + b.length() > kMaxTextLength) raise_error(kIllegalFunctionCall, op::kConcat);
@@ -70,6 +80,8 @@ Text concat_texts(const Text& a, const Text& b) {
   return Text(joined);
 }
 
-int text_length(const Text& t) noexcept { return t.length(); }
+int text_length(const Text& t) noexcept {
+  return t.length();
+}
 
 }  // namespace duelsort

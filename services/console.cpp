@@ -1,0 +1,285 @@
+#include "services/console.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "services/runtime_errors.hpp"
+
+namespace duelsort {
+namespace {
+
+ConsoleState g_console;
+Display* g_display = nullptr;
+
+void changed() {
+  ++g_console.generation;
+}
+
+void write_cell(std::uint8_t code) {
+  ConsoleState& s = g_console;
+  if (s.column > kScreenColumns) console_new_line();
+  s.cell(s.row, s.column) = Cell{code, s.attribute()};
+  ++s.column;
+  changed();
+}
+
+void fill_row(int row, std::uint8_t attribute) {
+  for (int c = 1; c <= kScreenColumns; ++c) g_console.cell(row, c) = Cell{32, attribute};
+}
+
+void write_key_line(std::uint8_t attribute) {
+  for (int key = 1; key <= 10; ++key) {
+    std::string label = std::to_string(key);
+    label.resize(8, ' ');
+    for (int i = 0; i < 8; ++i) {
+      g_console.cell(kScreenRows, (key - 1) * 8 + i + 1) =
+          Cell{static_cast<std::uint8_t>(label[static_cast<size_t>(i)]), attribute};
+    }
+  }
+}
+
+void cursor_right() {
+  ConsoleState& s = g_console;
+  if (s.column < kScreenColumns) {
+    ++s.column;
+  } else if (s.row <= 23) {
+    ++s.row;
+    s.column = 1;
+  }
+}
+
+void cursor_left() {
+  ConsoleState& s = g_console;
+  if (s.column > 1) {
+    s.column = s.column > kScreenColumns ? kScreenColumns : s.column - 1;
+  } else if (s.row >= 2 && s.row <= kWindowRows) {
+    --s.row;
+    s.column = kScreenColumns;
+  }
+}
+
+class ConsoleTarget final : public PrintTarget {
+ public:
+  int column() override { return g_console.column - 1; }
+  int width() override { return kScreenColumns; }
+  void put_byte(std::uint8_t byte) override { console_put_char(byte); }
+  void end_line() override { console_new_line(); }
+};
+
+// Before a text item: a text that does not fit in what is left of the line starts a new one.
+void apply_fit_rule(PrintTarget& target, size_t length) {
+  if (length == 0) return;
+  const int width = target.width();
+  if (width == 255) return;
+  const int column = target.column();
+  const bool fits = length < 256 && static_cast<int>(length) <= width - column;
+  if (!fits && column > 0) target.end_line();
+}
+
+void put_bytes(PrintTarget& target, std::string_view bytes) {
+  for (char c : bytes) target.put_byte(static_cast<std::uint8_t>(c));
+}
+
+}  // namespace
+
+std::uint8_t ConsoleState::attribute() const {
+  return static_cast<std::uint8_t>((foreground >= 16 ? 128 : 0) + (background % 8) * 16 +
+                                   foreground % 16);
+}
+
+ConsoleState& console() {
+  return g_console;
+}
+
+void reset_console() {
+  g_console = ConsoleState{};
+  changed();
+}
+
+void attach_display(Display* display) {
+  g_display = display;
+}
+
+void present_console() {
+  if (g_display) g_display->present(g_console);
+}
+
+void console_bell() {
+  if (g_display) g_display->bell();
+}
+
+PrintTarget& console_target() {
+  static ConsoleTarget target;
+  return target;
+}
+
+void console_new_line() {
+  ConsoleState& s = g_console;
+  s.column = 1;
+  if (s.row >= kWindowRows) {
+    for (int r = 1; r < kWindowRows; ++r) {
+      for (int c = 1; c <= kScreenColumns; ++c) s.cell(r, c) = s.cell(r + 1, c);
+    }
+    fill_row(kWindowRows, s.attribute());
+    s.row = kWindowRows;
+  } else {
+    ++s.row;
+  }
+  changed();
+}
+
+void console_put_char(std::uint8_t code) {
+  ConsoleState& s = g_console;
+  switch (code) {
+    case 13:
+    case 10:
+      console_new_line();
+      return;
+    case 9:
+      do write_cell(32);
+      while ((s.column - 1) % 8 != 0);
+      return;
+    case 7:
+      console_bell();
+      return;
+    case 11:
+      s.row = 1;
+      s.column = 1;
+      break;
+    case 12:
+      clear_screen();
+      return;
+    case 28:
+      cursor_right();
+      break;
+    case 29:
+      cursor_left();
+      break;
+    case 30:
+      if (s.row != 1 && s.row != kScreenRows) --s.row;
+      break;
+    case 31:
+      if (s.row != kWindowRows && s.row != kScreenRows) ++s.row;
+      break;
+    default:
+      write_cell(code);
+      return;
+  }
+  changed();
+}
+
+void set_cursor(std::optional<int> row, std::optional<int> column) {
+  ConsoleState& s = g_console;
+  const int last_row = s.key_line_on ? kWindowRows : kScreenRows;
+  if (row && (*row < 1 || *row > last_row)) raise_error(kIllegalFunctionCall, op::kSetCursor);
+  if (column && (*column < 1 || *column > kScreenColumns)) {
+    raise_error(kIllegalFunctionCall, op::kSetCursor);
+  }
+  if (row) s.row = *row;
+  if (column) s.column = *column;
+  if (s.column > kScreenColumns) s.column = kScreenColumns;  // the pending wrap is cancelled
+  changed();
+}
+
+void set_colours(std::optional<int> foreground, std::optional<int> background) {
+  if (foreground && (*foreground < 0 || *foreground > 31)) {
+    raise_error(kIllegalFunctionCall, op::kSetColours);
+  }
+  if (background && (*background < 0 || *background > 15)) {
+    raise_error(kIllegalFunctionCall, op::kSetColours);
+  }
+  if (foreground) g_console.foreground = *foreground;
+  if (background) g_console.background = *background;
+}
+
+void clear_screen() {
+  ConsoleState& s = g_console;
+  const std::uint8_t attribute = s.attribute();
+  for (int r = 1; r <= kWindowRows; ++r) fill_row(r, attribute);
+  if (s.key_line_on) {
+    write_key_line(attribute);
+  } else {
+    fill_row(kScreenRows, attribute);
+  }
+  s.row = 1;
+  s.column = 1;
+  changed();
+}
+
+void show_key_line(bool on) {
+  g_console.key_line_on = on;
+  if (on) {
+    write_key_line(g_console.attribute());
+  } else {
+    fill_row(kScreenRows, g_console.attribute());
+  }
+  changed();
+}
+
+void print_text(PrintTarget& target, const Text& text) {
+  apply_fit_rule(target, text.bytes().size());
+  put_bytes(target, text.bytes());
+}
+
+void print_line(PrintTarget& target, const Text& text) {
+  print_text(target, text);
+  target.end_line();
+}
+
+void print_number_line(PrintTarget& target, int value) {
+  const std::string text = number_text(value);
+  apply_fit_rule(target, text.size());
+  put_bytes(target, text);
+  target.end_line();
+}
+
+void move_to_column(PrintTarget& target, int n) {
+  const int width = target.width();
+  const int wanted = ((n < 1 ? 1 : n) - 1) % width;
+  int column = target.column();
+  if (column > wanted) {
+    target.end_line();
+    column = 0;
+  }
+  for (; column < wanted; ++column) target.put_byte(32);
+}
+
+void print_picture(PrintTarget& target, const Text& picture, float value) {
+  put_bytes(target, picture_text(picture.bytes(), value));
+}
+
+std::string picture_text(std::string_view picture, float value) {
+  size_t places = 0;
+  for (char c : picture) places += c == '#' ? 1 : 0;
+  const double whole = std::round(static_cast<double>(value));  // halves away from zero
+  char digits[64];
+  std::snprintf(digits, sizeof digits, "%.0f", std::fabs(whole));
+  std::string text = (whole < 0 ? "-" : "") + std::string(digits);
+  if (text.size() < places) return std::string(places - text.size(), ' ') + text;
+  if (text.size() > places) return "%" + text;
+  return text;
+}
+
+std::string number_text(int value) {
+  const long magnitude = value < 0 ? -static_cast<long>(value) : value;
+  return (value < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
+}
+
+Text char_text(int code) {
+  if (code < 0 || code > 255) raise_error(kIllegalFunctionCall, op::kTextBuilder);
+  return Text(std::string(1, static_cast<char>(code)));
+}
+
+Text repeat_char(int count, int code) {
+  if (count < 0 || count > kMaxTextLength) raise_error(kIllegalFunctionCall, op::kTextBuilder);
+  return Text(std::string(static_cast<size_t>(count), static_cast<char>(code & 0xFF)));
+}
+
+Text repeat_first_char(int count, const Text& text) {
+  if (text.empty() || count < 0 || count > kMaxTextLength) {
+    raise_error(kIllegalFunctionCall, op::kTextBuilder);
+  }
+  return Text(std::string(static_cast<size_t>(count), static_cast<char>(text.at(0))));
+}
+
+}  // namespace duelsort

@@ -1,0 +1,158 @@
+#include "services/runtime_errors.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace duelsort {
+namespace {
+
+struct RecordingHost final : LifetimeHost {
+  std::string out;
+  bool console = false;
+  int key_waits = 0;
+  int discards = 0;
+  int restores = 0;
+  void write_message(std::string_view bytes) override { out += bytes; }
+  void write_message_line_end() override { out += "\n"; }
+  bool streams_are_console() override { return console; }
+  void short_wait() override {}
+  void discard_typed_keys() override { ++discards; }
+  void wait_for_key_press() override { ++key_waits; }
+  void bell() override { out += "\a"; }
+  void restore_console() override { ++restores; }
+};
+
+struct RuntimeErrorsTest : ::testing::Test {
+  RecordingHost host;
+  void SetUp() override { start_program(host); }
+  void TearDown() override { start_program(host); }
+};
+
+TEST_F(RuntimeErrorsTest, RoundToInt16) {
+  struct Row {
+    float in;
+    int out;
+  };
+  const Row rows[] = {{0.5f, 0},         {1.5f, 2},          {2.5f, 2},   {3.5f, 4},
+                      {27.5f, 28},       {28.5f, 28},        {-1.5f, -2}, {-2.5f, -2},
+                      {32767.4f, 32767}, {-32768.5f, -32768}};
+  for (const Row& row : rows) EXPECT_EQ(round_to_int16(row.in), row.out) << row.in;
+  arm_error_trap([] {});
+  EXPECT_THROW(round_to_int16(32767.5f), RaisedError);
+  EXPECT_EQ(error_number(), kOverflow);
+}
+
+TEST_F(RuntimeErrorsTest, CentringColumns) {
+  // 80 - (13 + n), halved, ties to even.
+  struct Row {
+    int name_length;
+    int column;
+  };
+  const Row rows[] = {{0, 34}, {4, 32}, {6, 30}, {8, 30}, {10, 28}, {65, 1}, {66, 0}};
+  for (const Row& row : rows) {
+    const auto width = static_cast<std::int16_t>(80 - (13 + row.name_length));
+    EXPECT_EQ(round_to_int16(int16_to_single(width) / 2), row.column) << row.name_length;
+  }
+}
+
+TEST_F(RuntimeErrorsTest, OutOfRangeNumbersRaise5) {
+  arm_error_trap([] {});
+  EXPECT_THROW(raise_error(0), RaisedError);
+  EXPECT_EQ(error_number(), 5);
+  EXPECT_THROW(raise_error(256), RaisedError);
+  EXPECT_EQ(error_number(), 5);
+}
+
+TEST_F(RuntimeErrorsTest, DeliveryResumeAndSites) {
+  std::vector<std::pair<int, int>> delivered;
+  arm_error_trap([&] {
+    delivered.emplace_back(error_number(), error_site());
+    resume_at(delivered.size() < 2 ? ResumePoint::list_prompt : ResumePoint::output_menu);
+  });
+  std::vector<ResumePoint> entered;
+  run_with_error_trap(ResumePoint::list_prompt, [&](ResumePoint point) {
+    entered.push_back(point);
+    SiteScope site(kSiteStart, 0x100);
+    if (point == ResumePoint::output_menu) return;
+    {
+      const LocalRoutine title_box(0x200);  // a local routine reports 10 from any caller
+      if (entered.size() == 1) raise_error(57);
+    }
+    site.label(kSiteListFile);
+    raise_error(53);
+  });
+  ASSERT_EQ(delivered.size(), 2u);
+  EXPECT_EQ(delivered[0], std::make_pair(57, 10));
+  EXPECT_EQ(delivered[1], std::make_pair(53, 1));
+  EXPECT_EQ(entered, (std::vector{ResumePoint::list_prompt, ResumePoint::list_prompt,
+                                  ResumePoint::output_menu}));
+  EXPECT_EQ(error_number(), 0);
+  EXPECT_FALSE(error_state().handler_active);
+}
+
+TEST_F(RuntimeErrorsTest, ErrorInsideTheHandlerTakesTheFatalPath) {
+  host.console = true;
+  int end_actions = 0;
+  add_end_action([&] { ++end_actions; });
+  arm_error_trap([] {
+    const LocalRoutine handler(0x0300);
+    raise_error(kDeviceIoError, 0x0054);
+  });
+  const SiteScope site(kSiteListFile, 0x0100);
+  EXPECT_THROW(run_with_error_trap(ResumePoint::list_prompt, [](ResumePoint) { raise_error(53); }),
+               ProgramExit);
+  EXPECT_EQ(host.out,
+            "\nDevice I/O error in line 10 of module DUELSORT at address 0054:0300\n"
+            "\nHit any key to return to system\n");
+  EXPECT_EQ(end_actions, 1);
+  EXPECT_EQ(host.key_waits, 1);
+  EXPECT_EQ(host.discards, 1);
+  EXPECT_EQ(host.restores, 1);
+}
+
+TEST_F(RuntimeErrorsTest, UnprintableErrorWithoutATrapAndNoKeyPromptOffTheConsole) {
+  EXPECT_THROW(raise_error(39, 0x0010), ProgramExit);
+  EXPECT_EQ(host.out, "\nUnprintable error in line 0 of module DUELSORT at address 0010:0000\n");
+  EXPECT_EQ(host.key_waits, 0);
+}
+
+TEST_F(RuntimeErrorsTest, EndsRunEndActionsOnceAndExitZero) {
+  int closes = 0;
+  add_end_action([&] { ++closes; });
+  arm_error_trap([] { end_program(); });
+  try {
+    run_with_error_trap(ResumePoint::list_prompt, [](ResumePoint) { raise_error(52); });
+    FAIL() << "the program did not end";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 0);
+  }
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(host.out, "");  // a normal end prints nothing, even from the handler
+
+  host.console = true;
+  try {
+    break_program();
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 0);
+  }
+  EXPECT_EQ(host.out, "*Break*\nHit any key to return to system\n");
+}
+
+TEST_F(RuntimeErrorsTest, ResumeWithoutAnErrorRaises20) {
+  arm_error_trap([] {});
+  EXPECT_THROW(resume_at(ResumePoint::output_menu), RaisedError);
+  EXPECT_EQ(error_number(), 20);
+}
+
+TEST_F(RuntimeErrorsTest, ErrorDuringAnEndActionStillEnds) {
+  add_end_action([] { raise_error(kDiskFull); });
+  int later = 0;
+  add_end_action([&] { ++later; });
+  EXPECT_THROW(end_program(), ProgramExit);
+  EXPECT_EQ(later, 1);
+  EXPECT_NE(host.out.find("Disk full in line 0"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace duelsort
