@@ -1,0 +1,54 @@
+#include "ranking/error_trap.hpp"
+
+#include "ranking/waits.hpp"
+#include "services/channels.hpp"
+#include "services/console.hpp"
+#include "services/runtime_errors.hpp"
+
+namespace duelsort {
+namespace {
+
+// A list the user can correct: bell, the message on row 20 for a second, the prompt again.
+[[noreturn]] void back_to_list_prompt(const Text& message) {
+  sound_bell();
+  set_cursor(20, 32);
+  set_colours(15, 4);
+  print_line(message);
+  set_colours(7, 0);
+  pause_one_second();
+  resume_at(ResumePoint::list_prompt);
+}
+
+[[noreturn]] void back_to_output_menu(const RankState& state) {
+  set_cursor(23, 31);
+  set_colours(15, 4);
+  print_line(" Printer Not Ready ");
+  set_colours(7, 0);
+  pause_one_second();
+  set_cursor(23, 1);
+  print_line(state.blank_row);
+  close_all_channels();
+  resume_at(ResumePoint::output_menu);
+}
+
+}  // namespace
+
+void handle_error(RankState& state) {
+  const LocalRoutine site(routine::kHandleError);
+  const int number = error_number();
+  const int where = error_site();
+  if (number == kFileNotFound && where == kSiteListFile) back_to_list_prompt(" File Not Found ");
+  if (number == kSubscriptOutOfRange && where == kSiteListFile) {
+    back_to_list_prompt(" Over 200 Items ");
+  }
+  if ((number == kDeviceFault || number == kOutOfPaper) &&
+      (where == kSiteFirstPrinter || where == kSiteSecondPrinter)) {
+    back_to_output_menu(state);
+  }
+  clear_screen();
+  print_text("Untrapped Error: ");
+  print_number_line(number);
+  end_program();
+}
+
+}  // namespace duelsort

@@ -1,0 +1,18 @@
+// The list prompt and the loading of the list file into the item table.
+#pragma once
+
+#include <cstdint>
+
+#include "ranking/rank_state.hpp"
+#include "services/text.hpp"
+
+namespace duelsort {
+
+// Asks for the list name, ends the program on "END", and loads the file's lines as items.
+void load_item_list(RankState& state);
+
+// The column that centres `text` on the 80 columns, an exact half going to the even neighbour;
+// below 1 for a text of 79 characters or more.
+std::int16_t centring_column(const Text& text);
+
+}  // namespace duelsort

@@ -1,0 +1,25 @@
+// The output menu, the three ranked reports and the closing question.
+#pragma once
+
+#include "ranking/rank_state.hpp"
+#include "services/console.hpp"
+
+namespace duelsort {
+
+// Entered at the output menu point; ends the program when no other output is wanted.
+[[noreturn]] void run_output_menu(RankState& state);
+
+void list_to_report_file(const RankState& state);
+void list_to_printer(RankState& state);
+void list_to_screen(RankState& state);
+
+// The five-line page header on channel 1; starts the page's line count at 1.
+void print_page_header(RankState& state);
+
+// Returns on "Y" or "y"; every other key ends the program.
+void ask_another_output(RankState& state);
+
+// One listing line: the tally in three columns, blanks to column 10, the item text.
+void print_listing_line(PrintTarget& target, const RankState& state, int item);
+
+}  // namespace duelsort
