@@ -12,4 +12,36 @@ void drain_signal_wakeup();
 // A SIGINT arrived since the last call: it stands for Ctrl-Break.
 bool take_break_request();
 
+// What the main flow does about the signals that arrived; wired once at start-up.
+class SignalResponder {
+ public:
+  virtual ~SignalResponder() = default;
+  // SIGTERM, SIGHUP or SIGQUIT: run every end action and restore the terminal (the normal end
+  // unwinds to the entry point, which then raises `signal_number` again).
+  [[noreturn]] virtual void terminate(int signal_number) = 0;
+  virtual void release_terminal() = 0;  // SIGTSTP: give the terminal back before stopping
+  virtual void retake_terminal() = 0;   // after SIGCONT: raw mode again and a full redraw
+  virtual void redraw() = 0;            // SIGWINCH or SIGCONT: present again at the new size
+};
+
+void set_signal_responder(SignalResponder* responder);
+
+// Acts on every signal flag that is set (not on SIGINT: see take_break_request). Every wait that
+// wakes on signal_wakeup_fd() calls it after drain_signal_wakeup(); it may not return when a
+// terminating signal arrived.
+void handle_pending_signals();
+
+// Counters that grow with each SIGWINCH and each SIGCONT; a display compares them with what it saw.
+unsigned resize_count();
+unsigned continue_count();
+
+// The terminating signal that ended the run, or 0; the entry point raises it again after the end.
+int terminating_signal();
+// Raises `terminating_signal()` with its default action; returns only when there is none.
+void reraise_terminating_signal();
+
+// Called from the crash handlers (SIGSEGV, SIGBUS, SIGABRT, SIGFPE); async-signal-safe.
+using EmergencyRestore = void (*)();
+void set_emergency_restore(EmergencyRestore restore);
+
 }  // namespace duelsort
