@@ -1,6 +1,8 @@
 // Numbered channels on disk files and printer devices, the command tail, the date and the clock.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,8 +25,28 @@ void channel_end_line(int number);
 int channel_column(int number);
 int channel_width(int number);
 
-// Start-up of the channel service: the command-line arguments, and close_all_channels as an
-// end action.
+// The 512-byte block a disk file channel writes through and reads ahead through.
+inline constexpr int kChannelBufferSize = 512;
+struct ChannelBuffer {
+  std::array<std::uint8_t, kChannelBufferSize> bytes{};
+  int fill = 0;         // bytes held
+  int position = 0;     // input: the next byte to deliver
+  bool at_end = false;  // input: the end of the data was met; it stays until the channel closes
+};
+
+// The read side of channel `number` for the line reader: 52 when it is not open,
+// `error_for_output` when it is open for output, 5 for the keyboard device.
+ChannelBuffer& channel_input_buffer(int number, int error_for_output);
+// Reads the next block of an input channel into its buffer; false at the end of the file.
+// Raises the errors of a refused read or a failing device.
+bool refill_channel_buffer(int number);
+
+// What an open channel takes from the text store beside the texts: its record, and the
+// buffer of a disk file.
+inline constexpr int kChannelRecordCost = 64;
+
+// Start-up of the channel service: the arguments after the program's name, the printers' columns at
+// 0, and close_all_channels as an end action.
 void start_channels(const std::vector<std::string>& arguments);
 
 Text command_tail();

@@ -1,0 +1,136 @@
+#include "host/files.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace duelsort::host {
+
+FileKind file_kind(const std::string& path, int& error) {
+  struct stat st {};
+  error = 0;
+  if (::stat(path.c_str(), &st) != 0) {
+    error = errno;
+    return FileKind::missing;
+  }
+  if (S_ISREG(st.st_mode)) return FileKind::regular;
+  if (S_ISDIR(st.st_mode)) return FileKind::directory;
+  if (S_ISFIFO(st.st_mode)) return FileKind::fifo;
+  if (S_ISCHR(st.st_mode)) return FileKind::char_device;
+  return FileKind::other;
+}
+
+std::string working_directory(int& error) {
+  error = 0;
+  std::string path(PATH_MAX, '\0');
+  while (::getcwd(path.data(), path.size()) == nullptr) {
+    if (errno != ERANGE) {
+      error = errno;
+      return {};
+    }
+    path.resize(path.size() * 2);
+  }
+  path.resize(std::strlen(path.c_str()));
+  return path;
+}
+
+int list_directory(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return errno;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  const int error = errno;
+  ::closedir(dir);
+  return error;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File::~File() {
+  close();
+}
+
+bool File::is_regular() const {
+  struct stat st {};
+  return fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int File::read_some(void* into, std::size_t size, std::size_t& got) {
+  got = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd_, into, size);
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+  }
+}
+
+int File::write_all(const void* bytes, std::size_t size, std::size_t& written) {
+  const auto* next = static_cast<const unsigned char*>(bytes);
+  written = 0;
+  while (size > 0) {
+    const ssize_t n = ::write(fd_, next, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    next += n;
+    written += static_cast<std::size_t>(n);
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int File::cut_to_empty() {
+  if (!is_regular()) return 0;
+  return ::ftruncate(fd_, 0) == 0 ? 0 : errno;
+}
+
+int File::close() {
+  if (fd_ < 0) return 0;
+  const int fd = fd_;
+  fd_ = -1;
+  // Linux releases the descriptor even when close reports EINTR, so it is never retried.
+  if (::close(fd) != 0 && errno != EINTR) return errno;
+  return 0;
+}
+
+int open_for_reading(const std::string& path, File& file) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  File opened(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  file = std::move(opened);
+  return 0;
+}
+
+int open_for_writing(const std::string& path, bool create, File& file) {
+  const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | (create ? O_CREAT : 0);
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return errno;
+  file = File(fd);
+  return 0;
+}
+
+}  // namespace duelsort::host

@@ -1,0 +1,53 @@
+// Files and directories of the host: open, read, write, cut, close and list, reporting errno.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace duelsort::host {
+
+enum class FileKind { missing, regular, directory, fifo, char_device, other };
+
+// What stands at `path` (symbolic links followed); `error` gets errno when it cannot be told.
+FileKind file_kind(const std::string& path, int& error);
+
+// The process's working directory, or "" with `error` set.
+std::string working_directory(int& error);
+
+// The names in directory `path` ("." and ".." left out), in no particular order; returns errno.
+int list_directory(const std::string& path, std::vector<std::string>& names);
+
+// One open file descriptor; closed by close() or when the object goes.
+class File {
+ public:
+  File() = default;
+  explicit File(int fd) : fd_(fd) {}
+  File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  bool is_regular() const;
+
+  // Each returns 0 or the errno of the failure.
+  int read_some(void* into, std::size_t size, std::size_t& got);  // got 0: the end of the data
+  // `written` tells how many bytes reached the file, also when a failure stopped the rest.
+  int write_all(const void* bytes, std::size_t size, std::size_t& written);
+  int cut_to_empty();  // regular files only; others keep no length
+  int close();
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens `path` for reading; a directory gives EISDIR. Returns errno, `file` set on success.
+int open_for_reading(const std::string& path, File& file);
+// Opens `path` for writing without cutting it; `create` makes a missing file (mode 0666 less
+// the umask). Returns errno.
+int open_for_writing(const std::string& path, bool create, File& file);
+
+}  // namespace duelsort::host

@@ -1,0 +1,173 @@
+#include "host/printer.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <thread>
+
+#ifdef __linux__
+#include <linux/lp.h>
+#include <sys/ioctl.h>
+#endif
+
+extern char** environ;
+
+namespace duelsort::host {
+namespace {
+
+constexpr unsigned kLpMajor = 6;  // parallel-port printers
+constexpr std::chrono::milliseconds kPollStep{100};
+constexpr std::chrono::milliseconds kBusyRetry{10};
+
+// The parallel-port driver waits for paper and power by default; told to abort it reports them.
+void report_instead_of_waiting(int fd) {
+#ifdef __linux__
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == kLpMajor) {
+    ::ioctl(fd, LPABORT, 1);
+  }
+#else
+  (void)fd;
+#endif
+}
+
+// A write to a command that has gone must come back as EPIPE, not end the program by SIGPIPE.
+ssize_t write_without_sigpipe(int fd, const void* bytes, size_t size) {
+  sigset_t pipe_only, saved, pending;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_only, &saved);
+  sigpending(&pending);
+  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+  const ssize_t n = ::write(fd, bytes, size);
+  const int error = errno;
+  if (n < 0 && error == EPIPE && !was_pending) {
+    const timespec none{0, 0};
+    sigtimedwait(&pipe_only, nullptr, &none);
+  }
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  errno = error;
+  return n;
+}
+
+}  // namespace
+
+std::string printer_setting(int n) {
+  const std::string name = "DUELSORT_LPT" + std::to_string(n);
+  const char* value = std::getenv(name.c_str());
+  return value ? value : "";
+}
+
+Printer::~Printer() {
+  close();
+}
+
+int Printer::open(int n, const std::string& setting) {
+  stuck_ = false;
+  if (setting.empty()) return open_path("/dev/lp" + std::to_string(n - 1), false);
+  if (setting.front() == '|') return start_command(setting.substr(1));
+  return open_path(setting, true);
+}
+
+int Printer::open_path(const std::string& path, bool create) {
+  // Non-blocking, so that a FIFO without a reader is absent and a busy device can be timed.
+  const int flags =
+      O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (create ? O_CREAT : 0);
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return errno;
+  out_ = File(fd);
+  report_instead_of_waiting(fd);
+  return 0;
+}
+
+int Printer::start_command(const std::string& command) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return errno;
+  File read_end(ends[0]);
+  File write_end(ends[1]);
+  ::fcntl(write_end.fd(), F_SETFL, O_NONBLOCK);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, read_end.fd(), 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  short spawn_flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+#ifdef POSIX_SPAWN_SETSID
+  spawn_flags |= POSIX_SPAWN_SETSID;  // no controlling terminal: it cannot reach the screen
+#endif
+  posix_spawnattr_setflags(&attributes, spawn_flags);
+
+  char sh[] = "sh";
+  char dash_c[] = "-c";
+  std::string text = command;
+  char* argv[] = {sh, dash_c, text.data(), nullptr};
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return error;
+  command_ = pid;
+  out_ = std::move(write_end);
+  return 0;
+}
+
+int Printer::write_byte(std::uint8_t byte) {
+  using std::chrono::steady_clock;
+  auto last_progress = steady_clock::now();
+  bool ready_but_refused = false;
+  for (;;) {
+    const ssize_t n = write_without_sigpipe(out_.fd(), &byte, 1);
+    if (n == 1) return 0;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+    const auto waited = steady_clock::now() - last_progress;
+    if (waited >= timeout_) {
+      stuck_ = true;
+      return ETIMEDOUT;
+    }
+    // Some drivers say "writable" while still refusing; then retry at a gentle pace.
+    if (ready_but_refused) std::this_thread::sleep_for(kBusyRetry);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(timeout_ - waited);
+    pollfd watch{out_.fd(), POLLOUT, 0};
+    const int step = static_cast<int>(std::min(left, kPollStep).count()) + 1;
+    ready_but_refused = ::poll(&watch, 1, step) > 0;
+  }
+}
+
+int Printer::send(std::uint8_t byte) {
+  if (!out_.is_open()) return EBADF;
+  return write_byte(byte);
+}
+
+int Printer::close() {
+  int error = out_.close();
+  if (command_ > 0) {
+    if (stuck_) ::kill(command_, SIGTERM);
+    int status = 0;
+    while (::waitpid(command_, &status, 0) < 0 && errno == EINTR) {
+    }
+    command_ = -1;
+    if (error == 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) error = EIO;
+  }
+  stuck_ = false;
+  return error;
+}
+
+}  // namespace duelsort::host

@@ -1,0 +1,160 @@
+#include "services/file_names.hpp"
+
+#include <algorithm>
+
+#include "host/files.hpp"
+#include "services/runtime_errors.hpp"
+
+namespace duelsort {
+namespace {
+
+constexpr std::string_view kBadCharacters = "\"+,:;<=>[]|*?";
+
+bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
+
+bool is_bad_character(unsigned char c) {
+  return c < 32 || c >= 127 || kBadCharacters.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+char fold(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+std::vector<std::string> host_components(std::string_view path) {
+  std::vector<std::string> components;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    if (end > start) components.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return components;
+}
+
+[[noreturn]] void bad_name() {
+  raise_error(kBadFileName, op::kOpen);
+}
+
+// A part is complete: "." goes, ".." takes the part before it (typed or of the working
+// directory), and what is left must hold at most one dot.
+void end_part(std::string& part, FileName& name) {
+  if (part.empty() || part == ".") {
+  } else if (part == "..") {
+    if (!name.parts.empty()) {
+      name.parts.pop_back();
+    } else if (!name.host_prefix.empty()) {
+      name.host_prefix.pop_back();
+    } else {
+      bad_name();
+    }
+  } else if (part.starts_with("..") || std::count(part.begin(), part.end(), '.') > 1) {
+    bad_name();
+  } else {
+    // An empty extension is no extension: FRUIT. names FRUIT.
+    if (part.back() == '.') part.pop_back();
+    name.parts.push_back(part);
+  }
+  part.clear();
+}
+
+std::string shown_name(const FileName& name) {
+  std::string shown = "C:";
+  for (const auto& component : name.host_prefix) shown += "\\" + component;
+  for (const auto& part : name.parts) shown += "\\" + part;
+  if (shown.size() == 2) shown += "\\";
+  return shown;
+}
+
+int typed_length(const FileName& name) {
+  int length = 2;  // the drive and its colon
+  for (const auto& part : name.parts) length += 1 + static_cast<int>(part.size());
+  return name.parts.empty() ? 3 : length;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return fold(x) == fold(y); });
+}
+
+// The entry of `directory` that `part` names: exactly, else the first ignoring case.
+std::string match_in(const std::string& directory, const std::string& part) {
+  int error = 0;
+  if (host::file_kind(directory + part, error) != host::FileKind::missing) return part;
+  std::vector<std::string> names;
+  host::list_directory(directory, names);
+  std::sort(names.begin(), names.end());
+  for (const auto& entry : names) {
+    if (same_ignoring_case(entry, part)) return entry;
+  }
+  return {};
+}
+
+}  // namespace
+
+FileName normalise_file_name(std::string_view typed, std::string_view working_directory) {
+  FileName name;
+  bool other_drive = false;
+  std::string_view rest = typed;
+  if (typed.size() >= 2 && typed[1] == ':') {
+    other_drive = fold(typed[0]) != 'C';
+    rest = typed.substr(2);
+  }
+  const bool from_root = !rest.empty() && is_separator(rest.front());
+  if (!from_root) {
+    // Only drive C: has a current directory.
+    if (other_drive) raise_error(kDeviceUnavailable, op::kOpen);
+    name.host_prefix = host_components(working_directory);
+  }
+  std::string part;
+  for (const char c : rest) {
+    if (is_separator(c)) {
+      end_part(part, name);
+      continue;
+    }
+    if (is_bad_character(static_cast<unsigned char>(c))) bad_name();
+    // The base keeps at most eight characters; the ninth begins the extension.
+    if (c != '.' && part.size() == 8 && part.find('.') == std::string::npos) part += '.';
+    part += fold(c);
+  }
+  end_part(part, name);
+  if (typed_length(name) > kMaxFullNameLength) bad_name();
+  if (other_drive) raise_error(kDeviceUnavailable, op::kOpen);
+  name.full_name = shown_name(name);
+  return name;
+}
+
+FileName normalise_file_name(const Text& typed) {
+  const std::string_view bytes = typed.bytes();
+  std::string_view rest = bytes.size() >= 2 && bytes[1] == ':' ? bytes.substr(2) : bytes;
+  std::string working;
+  if (rest.empty() || !is_separator(rest.front())) {
+    int error = 0;
+    working = host::working_directory(error);
+    if (error != 0) raise_error(kPathNotFound, op::kOpen);
+  }
+  return normalise_file_name(bytes, working);
+}
+
+HostPath find_host_path(const FileName& name) {
+  HostPath found;
+  std::string directory = "/";
+  for (const auto& component : name.host_prefix) directory += component + "/";
+  for (size_t i = 0; i < name.parts.size(); ++i) {
+    const std::string entry = match_in(directory, name.parts[i]);
+    const bool last = i + 1 == name.parts.size();
+    if (entry.empty()) {
+      found.found = last ? HostPath::Found::missing : HostPath::Found::directory_missing;
+      found.path = directory + name.parts[i];
+      return found;
+    }
+    directory += entry;
+    if (!last) directory += "/";
+  }
+  found.found = HostPath::Found::file;
+  found.path = directory;
+  return found;
+}
+
+}  // namespace duelsort

@@ -1,0 +1,38 @@
+// Disk file names as the user types them, and where they stand on the host's file system.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/text.hpp"
+
+namespace duelsort {
+
+inline constexpr int kMaxFullNameLength = 129;
+
+// A normalised disk file name. Drive C: is the host's root and its current directory the
+// working directory, whose host components are kept as they stand and not counted as typed.
+struct FileName {
+  std::vector<std::string> host_prefix;  // what is left of the working directory's components
+  std::vector<std::string> parts;        // the typed parts: upper case, at most one "." each
+  std::string full_name;                 // C:\ and the parts, the way the name is shown
+};
+
+// Raises 64 for a bad name and 68 for a drive other than C:. `working_directory` is the host
+// path that a name without a leading "\" or "/" starts from.
+FileName normalise_file_name(std::string_view typed, std::string_view working_directory);
+// The same, from the process's working directory (76 when it cannot be told).
+FileName normalise_file_name(const Text& typed);
+
+// Where a normalised name stands on the host. Every part is looked up without regard to
+// case: an exact match first, then the first case-insensitive match in name order.
+struct HostPath {
+  enum class Found { file, missing, directory_missing };
+  Found found = Found::missing;
+  std::string path;  // the file found; for a missing file, its directory and the upper-case name
+};
+
+HostPath find_host_path(const FileName& name);
+
+}  // namespace duelsort
