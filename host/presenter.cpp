@@ -1,0 +1,393 @@
+#include "host/presenter.hpp"
+
+#include <langinfo.h>
+
+#include <algorithm>
+#include <array>
+#include <clocale>
+#include <cstring>
+#include <string_view>
+
+#include "host/cp437.hpp"
+#include "host/signals.hpp"
+
+namespace duelsort {
+namespace {
+
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kClear = "\x1b[H\x1b[2J";
+constexpr int kBlink = 0x80;
+constexpr int kScreenAttribute = 0x07;  // 7 on 0: what the terminal is cleared to
+
+struct Rgb {
+  int r, g, b;
+};
+
+// The VGA text palette, by PC colour number.
+constexpr std::array<Rgb, 16> kVgaPalette{{
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
+}};
+
+int foreground_of(int attribute) {
+  return attribute & 0x0F;
+}
+int background_of(int attribute) {
+  return (attribute >> 4) & 0x07;
+}
+bool blinks(int attribute) {
+  return (attribute & kBlink) != 0;
+}
+
+// PC colours put blue in bit 0 and red in bit 2; ANSI the other way round.
+int ansi_colour(int pc) {
+  return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2);
+}
+
+void add_part(std::string& parts, std::string_view part) {
+  if (!parts.empty()) parts += ';';
+  parts += part;
+}
+
+std::string rgb_part(int selector, Rgb c) {
+  return std::to_string(selector) + ";2;" + std::to_string(c.r) + ";" + std::to_string(c.g) + ";" +
+         std::to_string(c.b);
+}
+
+std::string foreground_part(const TerminalProfile& p, int fg) {
+  if (p.colours == ColourMode::truecolor) return rgb_part(38, kVgaPalette[fg]);
+  return std::to_string(fg < 8 ? 30 + ansi_colour(fg) : 90 + ansi_colour(fg - 8));
+}
+
+std::string background_part(const TerminalProfile& p, int bg) {
+  if (p.colours == ColourMode::truecolor) return rgb_part(48, kVgaPalette[bg]);
+  return std::to_string(40 + ansi_colour(bg));
+}
+
+// Without colours: bright text is bold and a coloured background is reverse video, so the
+// highlighted fields still stand out.
+int mono_key(const TerminalProfile& p, int attribute) {
+  return (p.mono_bold && foreground_of(attribute) >= 8 ? 1 : 0) |
+         (p.mono_blink && blinks(attribute) ? 2 : 0) |
+         (p.mono_reverse && background_of(attribute) != 0 ? 4 : 0);
+}
+
+void append_mono_sgr(std::string& out, const TerminalProfile& p, int from, int to) {
+  const int key = mono_key(p, to);
+  if (from >= 0 && mono_key(p, from) == key) return;
+  out += "\x1b[0";
+  if (key & 1) out += ";1";
+  if (key & 2) out += ";5";
+  if (key & 4) out += ";7";
+  out += 'm';
+}
+
+// The SGR that changes the colours in force from attribute `from` (-1: not known) to `to`.
+void append_sgr(std::string& out, const TerminalProfile& p, int from, int to) {
+  if (p.colours == ColourMode::mono) return append_mono_sgr(out, p, from, to);
+  std::string parts;
+  if (from < 0) {
+    add_part(parts, "0");
+    if (blinks(to)) add_part(parts, "5");
+  } else if (blinks(from) != blinks(to)) {
+    add_part(parts, blinks(to) ? "5" : "25");
+  }
+  if (from < 0 || foreground_of(from) != foreground_of(to)) {
+    add_part(parts, foreground_part(p, foreground_of(to)));
+  }
+  if (from < 0 || background_of(from) != background_of(to)) {
+    add_part(parts, background_part(p, background_of(to)));
+  }
+  if (parts.empty()) return;
+  out += "\x1b[";
+  out += parts;
+  out += 'm';
+}
+
+std::string csi(int n, char final) {
+  std::string s = "\x1b[";
+  if (n != 1) s += std::to_string(n);
+  s += final;
+  return s;
+}
+
+std::string absolute_move(int row, int column) {
+  if (column == 1) return row == 1 ? std::string("\x1b[H") : "\x1b[" + std::to_string(row) + "H";
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+// The shortest move from where the terminal cursor is to (row, column).
+void move_to(std::string& out, SentScreen& sent, int row, int column) {
+  if (sent.row == row && sent.column == column) return;
+  std::string best = absolute_move(row, column);
+  if (sent.row == row && sent.column != 0) {
+    const int d = column - sent.column;
+    std::string relative = d > 0 ? csi(d, 'C') : csi(-d, 'D');
+    if (relative.size() < best.size()) best = std::move(relative);
+  } else if (sent.row != 0 && sent.column == column) {
+    const int d = row - sent.row;
+    std::string relative = d > 0 ? csi(d, 'B') : csi(-d, 'A');
+    if (relative.size() < best.size()) best = std::move(relative);
+  }
+  out += best;
+  sent.row = row;
+  sent.column = column;
+}
+
+Cell& sent_cell(SentScreen& sent, int row, int column) {
+  return sent.cells[static_cast<size_t>((row - 1) * kScreenColumns + column - 1)];
+}
+
+void put_cell(std::string& out, const TerminalProfile& p, SentScreen& sent, int row, int column,
+              Cell cell) {
+  move_to(out, sent, row, column);
+  if (sent.attribute != cell.attribute) {
+    append_sgr(out, p, sent.attribute, cell.attribute);
+    sent.attribute = cell.attribute;
+  }
+  append_glyph(out, cell.code, p.utf8);
+  sent_cell(sent, row, column) = cell;
+  // After column 80 terminals differ (pending wrap, or a wider line): the next move is absolute.
+  if (column == kScreenColumns) {
+    sent.row = sent.column = 0;
+  } else {
+    sent.column = column + 1;
+  }
+}
+
+bool one_byte_glyph(const TerminalProfile& p, std::uint8_t code) {
+  return !p.utf8 || cp437_code_point(code) < 0x80;
+}
+
+// Rewriting a few unchanged cells is cheaper than a cursor move over them.
+void fill_short_gap(std::string& out, const TerminalProfile& p, SentScreen& sent,
+                    const ConsoleState& console, int row, int column) {
+  constexpr int kLongestGap = 3;
+  if (sent.row != row || sent.column == 0 || sent.column >= column) return;
+  if (column - sent.column > kLongestGap) return;
+  for (int c = sent.column; c < column; ++c) {
+    const Cell cell = console.cell(row, c);
+    if (cell.attribute != sent.attribute || !one_byte_glyph(p, cell.code)) return;
+  }
+  for (int c = sent.column; c < column; ++c) put_cell(out, p, sent, row, c, console.cell(row, c));
+}
+
+void write_notice(std::string& out, const TerminalProfile& p, SentScreen& sent, TerminalSize size) {
+  out += kHideCursor;
+  append_sgr(out, p, -1, kScreenAttribute);
+  out += kClear;
+  std::string text = size_notice(size);
+  text.resize(std::min(text.size(), static_cast<size_t>(size.columns)));
+  out += text;
+  sent = SentScreen{};
+  sent.cursor = static_cast<int>(CursorShape::hidden);
+  sent.notice = size;
+}
+
+void write_every_cell(std::string& out, const TerminalProfile& p, SentScreen& sent,
+                      const ConsoleState& console) {
+  append_sgr(out, p, -1, kScreenAttribute);
+  out += kClear;
+  sent.attribute = kScreenAttribute;
+  sent.row = sent.column = 1;
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= kScreenColumns; ++c) put_cell(out, p, sent, r, c, console.cell(r, c));
+  }
+  sent.valid = true;
+}
+
+void write_changed_cells(std::string& out, const TerminalProfile& p, SentScreen& sent,
+                         const ConsoleState& console) {
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= kScreenColumns; ++c) {
+      const Cell cell = console.cell(r, c);
+      if (cell == sent_cell(sent, r, c)) continue;
+      fill_short_gap(out, p, sent, console, r, c);
+      put_cell(out, p, sent, r, c, cell);
+    }
+  }
+}
+
+void show_cursor(std::string& out, const TerminalProfile& p, SentScreen& sent, CursorShape shape) {
+  const int wanted = static_cast<int>(shape);
+  if (sent.cursor == wanted) return;
+  const bool was_visible = sent.cursor > static_cast<int>(CursorShape::hidden);
+  out += shape == CursorShape::underline ? p.underline_cursor : p.block_cursor;
+  if (!was_visible) out += kShowCursor;
+  sent.cursor = wanted;
+}
+
+}  // namespace
+
+std::string size_notice(TerminalSize size) {
+  return "Terminal is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+         "; DUELSORT needs 80x25";
+}
+
+std::string reset_sequence(const TerminalProfile& profile) {
+  return "\x1b[0m" + profile.default_cursor + std::string(kShowCursor);
+}
+
+void render_frame(const ConsoleState& console, const TerminalProfile& p,
+                  std::optional<TerminalSize> size, SentScreen& sent, std::string& out) {
+  if (size && (size->rows < kScreenRows || size->columns < kScreenColumns)) {
+    if (!sent.notice || *sent.notice != *size) write_notice(out, p, sent, *size);
+    return;
+  }
+  sent.notice.reset();
+  if (console.cursor == CursorShape::hidden &&
+      sent.cursor != static_cast<int>(CursorShape::hidden)) {
+    out += kHideCursor;  // before drawing, so that it does not flicker over the screen
+    sent.cursor = static_cast<int>(CursorShape::hidden);
+  }
+  if (sent.valid) {
+    write_changed_cells(out, p, sent, console);
+  } else {
+    write_every_cell(out, p, sent, console);
+  }
+  // Column 81 is the pending wrap after column 80; the cursor shows on column 80.
+  move_to(out, sent, console.row, std::min(console.column, kScreenColumns));
+  if (console.cursor != CursorShape::hidden) show_cursor(out, p, sent, console.cursor);
+}
+
+Presenter::Presenter(Terminal& terminal, TerminalProfile profile)
+    : terminal_(terminal), profile_(std::move(profile)) {}
+
+void Presenter::redraw_fully() {
+  sent_.valid = false;
+  sent_.notice.reset();
+  measured_ = false;
+}
+
+void Presenter::render(const ConsoleState& console) {
+  last_ = &console;
+  const unsigned resizes = resize_count();
+  const unsigned continues = continue_count();
+  if (!measured_ || resizes != seen_resizes_ || continues != seen_continues_) {
+    // Any resize, and a return from a stop, redraws the whole screen: what it shows is unknown.
+    seen_resizes_ = resizes;
+    seen_continues_ = continues;
+    size_ = terminal_.size();
+    sent_.valid = false;
+    sent_.notice.reset();
+    measured_ = true;
+  } else if (sent_.valid && console.generation == generation_ && console.cursor == shape_ &&
+             console.row == row_ && console.column == column_) {
+    return;
+  }
+  generation_ = console.generation;
+  shape_ = console.cursor;
+  row_ = console.row;
+  column_ = console.column;
+  render_frame(console, profile_, size_, sent_, buffer_);
+}
+
+void Presenter::send() {
+  if (buffer_.empty()) return;
+  const bool written = terminal_.write_all(buffer_);
+  buffer_.clear();
+  if (!written && !gone_reported_) {
+    gone_reported_ = true;
+    if (on_gone_) on_gone_();
+  }
+}
+
+void Presenter::present(const ConsoleState& console) {
+  if (terminal_.gone()) return;
+  render(console);
+  send();
+}
+
+void Presenter::bell() {
+  if (terminal_.gone()) return;
+  if (last_) render(*last_);
+  buffer_ += '\a';  // in order after the screen it belongs to
+  send();
+}
+
+bool locale_is_utf8() {
+  const char* previous = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = previous ? previous : "C";
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    std::string codeset = nl_langinfo(CODESET);
+    std::transform(codeset.begin(), codeset.end(), codeset.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    utf8 = codeset == "utf-8" || codeset == "utf8";
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return utf8;
+}
+
+}  // namespace duelsort
+
+// terminfo's header defines macros named like ordinary words (columns, lines, bell), so it is read
+// here, after all other code of this file.
+#include <term.h>
+
+namespace duelsort {
+namespace {
+
+std::string terminfo_string(const char* name) {
+  const char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  return value;
+}
+
+std::string with_parameter(const std::string& capability, int value) {
+  const char* s = tiparm(capability.c_str(), value);
+  return s ? s : "";
+}
+
+}  // namespace
+
+TerminalProfile detect_profile(int fd, const char* term, const char* colorterm, bool utf8) {
+  TerminalProfile p;
+  p.utf8 = utf8;
+  const std::string_view name = term ? term : "";
+  int status = 0;
+  if (!name.empty() && setupterm(term, fd, &status) == 0) {
+    // An entry without colours (vt220 and its kind) gets bold, blink and reverse video only.
+    if (tigetnum(const_cast<char*>("colors")) < 8) {
+      p.colours = ColourMode::mono;
+      p.mono_bold = !terminfo_string("bold").empty();
+      p.mono_reverse = !terminfo_string("rev").empty();
+      p.mono_blink = !terminfo_string("blink").empty();
+    }
+    const std::string set_shape = terminfo_string("Ss");
+    if (!set_shape.empty()) {
+      p.underline_cursor = with_parameter(set_shape, 4);
+      p.block_cursor = with_parameter(set_shape, 2);
+      const std::string reset_shape = terminfo_string("Se");
+      p.default_cursor = reset_shape.empty() ? "\x1b[0 q" : reset_shape;
+    }
+    del_curterm(cur_term);
+  }
+  if (name == "linux" || name.starts_with("linux-")) {
+    p.underline_cursor = "\x1b[?2c";
+    p.block_cursor = "\x1b[?4c";
+    p.default_cursor = "\x1b[?0c";
+  }
+  const std::string_view depth = colorterm ? colorterm : "";
+  if (p.colours != ColourMode::mono && (depth == "truecolor" || depth == "24bit")) {
+    p.colours = ColourMode::truecolor;
+  }
+  return p;
+}
+
+}  // namespace duelsort

@@ -1,0 +1,91 @@
+// Shows the console model on the host terminal: each present sends only what changed since the
+// last frame, in one write.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "host/terminal.hpp"
+#include "services/console.hpp"
+
+namespace duelsort {
+
+enum class ColourMode {
+  ansi16,     // SGR 30-37, 90-97 and 40-47
+  truecolor,  // the exact VGA palette through 38;2 and 48;2
+  mono,       // a terminal without colours: bold, blink and reverse video only
+};
+
+// What the terminal can show, read once from its terminfo entry and the environment.
+struct TerminalProfile {
+  bool utf8 = true;  // glyphs as UTF-8, else as ASCII look-alikes
+  ColourMode colours = ColourMode::ansi16;
+  bool mono_bold = true;  // mono only: the entry's bold, reverse and blink
+  bool mono_reverse = true;
+  bool mono_blink = true;
+  std::string underline_cursor;  // empty: the terminal's cursor shape cannot be set
+  std::string block_cursor;
+  std::string default_cursor;
+};
+
+// `term` and `colorterm` are $TERM and $COLORTERM (may be null); `fd` is the screen.
+TerminalProfile detect_profile(int fd, const char* term, const char* colorterm, bool utf8);
+bool locale_is_utf8();  // the user's LC_CTYPE; the program's own locale is left alone
+
+// What the terminal shows, as far as the presenter knows.
+struct SentScreen {
+  bool valid = false;  // false: the next frame clears and writes every cell
+  ScreenCells cells{};
+  int row = 0;  // terminal cursor; 0 when not known (after column 80 was written)
+  int column = 0;
+  int attribute = -1;                  // attribute of the SGR in force; -1 when not known
+  int cursor = -1;                     // CursorShape last sent; -1 when not known
+  std::optional<TerminalSize> notice;  // the terminal size the too-small notice was written for
+};
+
+// Appends to `out` the bytes that bring the terminal from `sent` to `console` and updates `sent`.
+// `size` none: the terminal's size is not known and taken as large enough.
+void render_frame(const ConsoleState& console, const TerminalProfile& profile,
+                  std::optional<TerminalSize> size, SentScreen& sent, std::string& out);
+
+// The one line shown instead of the screen on a terminal smaller than 80x25.
+std::string size_notice(TerminalSize size);
+
+// SGR 0, the default cursor shape and the cursor shown: what every end leaves behind.
+std::string reset_sequence(const TerminalProfile& profile);
+
+class Presenter final : public Display {
+ public:
+  Presenter(Terminal& terminal, TerminalProfile profile);
+
+  void present(const ConsoleState& console) override;
+  void bell() override;
+
+  void redraw_fully();  // the next present clears the terminal and writes every cell
+  // Runs once, when a write finds that the terminal has gone.
+  void on_terminal_gone(std::function<void()> action) { on_gone_ = std::move(action); }
+  const TerminalProfile& profile() const { return profile_; }
+
+ private:
+  void render(const ConsoleState& console);
+  void send();
+
+  Terminal& terminal_;
+  TerminalProfile profile_;
+  SentScreen sent_;
+  std::optional<TerminalSize> size_;
+  std::string buffer_;
+  const ConsoleState* last_ = nullptr;
+  std::uint64_t generation_ = 0;
+  int row_ = 0;
+  int column_ = 0;
+  CursorShape shape_ = CursorShape::hidden;
+  unsigned seen_resizes_ = 0;
+  unsigned seen_continues_ = 0;
+  bool measured_ = false;
+  bool gone_reported_ = false;
+  std::function<void()> on_gone_;
+};
+
+}  // namespace duelsort

@@ -1,0 +1,187 @@
+#include "host/signals.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+namespace duelsort {
+namespace {
+
+static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need lock-free flags");
+
+int g_pipe[2] = {-1, -1};
+std::atomic<int> g_break{0};
+std::atomic<int> g_terminate{0};  // the first terminating signal that arrived
+std::atomic<int> g_stop{0};
+std::atomic<unsigned> g_resizes{0};
+std::atomic<unsigned> g_continues{0};
+std::atomic<EmergencyRestore> g_emergency{nullptr};
+
+SignalResponder* g_responder = nullptr;
+int g_terminating = 0;  // what the entry point raises again
+unsigned g_seen_resizes = 0;
+unsigned g_seen_continues = 0;
+
+// Room for the crash handlers when the fault was a stack overflow.
+alignas(16) char g_alternate_stack[64 * 1024];
+
+void wake() {
+  const int saved = errno;
+  if (g_pipe[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t ignored = write(g_pipe[1], &byte, 1);  // full pipe: already awake
+  }
+  errno = saved;
+}
+
+void on_terminate(int signal_number) {
+  int none = 0;
+  g_terminate.compare_exchange_strong(none, signal_number);
+  wake();
+}
+
+void on_interrupt(int) {
+  g_break = 1;
+  wake();
+}
+
+void on_stop(int) {
+  g_stop = 1;
+  wake();
+}
+
+void on_resize(int) {
+  g_resizes.fetch_add(1);
+  wake();
+}
+
+void on_continue(int) {
+  g_continues.fetch_add(1);
+  wake();
+}
+
+// The terminal comes back first; the default action (a core or the end) follows on return.
+void on_crash(int signal_number) {
+  if (EmergencyRestore restore = g_emergency.load()) restore();
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+void install(int signal_number, void (*handler)(int), int flags, bool keep_ignored) {
+  struct sigaction action {};
+  if (keep_ignored) {
+    // A signal ignored at start (nohup, a background job) stays ignored.
+    struct sigaction old {};
+    sigaction(signal_number, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) return;
+  }
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(signal_number, &action, nullptr);
+}
+
+void unblock(int signal_number) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// Gives the terminal back, stops, and takes it again once continued.
+void stop_now() {
+  if (g_responder) g_responder->release_terminal();
+  struct sigaction saved {};
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &saved);
+  unblock(SIGTSTP);
+  raise(SIGTSTP);  // the process stops here until SIGCONT
+  sigaction(SIGTSTP, &saved, nullptr);
+  if (g_responder) g_responder->retake_terminal();
+}
+
+}  // namespace
+
+void install_signal_handlers() {
+  if (g_pipe[0] < 0 && pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_pipe[0] = g_pipe[1] = -1;
+
+  stack_t stack{};
+  stack.ss_sp = g_alternate_stack;
+  stack.ss_size = sizeof g_alternate_stack;
+  sigaltstack(&stack, nullptr);
+
+  for (int s : {SIGTERM, SIGHUP, SIGQUIT}) install(s, on_terminate, SA_RESTART, true);
+  install(SIGINT, on_interrupt, SA_RESTART, true);
+  install(SIGTSTP, on_stop, SA_RESTART, false);
+  install(SIGWINCH, on_resize, SA_RESTART, false);
+  install(SIGCONT, on_continue, SA_RESTART, false);
+  for (int s : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE}) {
+    install(s, on_crash, SA_ONSTACK | SA_RESETHAND, false);
+  }
+  signal(SIGPIPE, SIG_IGN);  // a printer command that has gone shows as EPIPE instead
+}
+
+int signal_wakeup_fd() {
+  return g_pipe[0];
+}
+
+void drain_signal_wakeup() {
+  if (g_pipe[0] < 0) return;
+  char buffer[64];
+  while (read(g_pipe[0], buffer, sizeof buffer) > 0) {
+  }
+}
+
+bool take_break_request() {
+  return g_break.exchange(0) != 0;
+}
+
+void set_signal_responder(SignalResponder* responder) {
+  g_responder = responder;
+}
+
+void handle_pending_signals() {
+  if (const int s = g_terminate.exchange(0); s != 0) {
+    g_terminating = s;
+    if (g_responder) g_responder->terminate(s);
+    reraise_terminating_signal();
+  }
+  if (g_stop.exchange(0) != 0) stop_now();
+  const unsigned resizes = g_resizes.load();
+  const unsigned continues = g_continues.load();
+  if (resizes != g_seen_resizes || continues != g_seen_continues) {
+    g_seen_resizes = resizes;
+    g_seen_continues = continues;
+    if (g_responder) g_responder->redraw();
+  }
+}
+
+unsigned resize_count() {
+  return g_resizes.load();
+}
+unsigned continue_count() {
+  return g_continues.load();
+}
+
+int terminating_signal() {
+  return g_terminating;
+}
+
+void reraise_terminating_signal() {
+  const int s = g_terminating;
+  if (s == 0) return;
+  signal(s, SIG_DFL);
+  unblock(s);
+  raise(s);
+}
+
+void set_emergency_restore(EmergencyRestore restore) {
+  g_emergency = restore;
+}
+
+}  // namespace duelsort

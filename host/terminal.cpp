@@ -1,0 +1,161 @@
+#include "host/terminal.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace duelsort {
+namespace {
+
+// A copy the crash handlers can use without touching the heap or any lock.
+struct EmergencyState {
+  volatile sig_atomic_t armed = 0;
+  int input_fd = -1;
+  int screen_fd = -1;
+  bool have_termios = false;
+  termios saved{};
+  char reset[128] = {};
+  size_t reset_length = 0;
+};
+EmergencyState g_emergency;
+
+void write_raw(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+// Waits until `fd` takes bytes again; false when it has hung up.
+bool wait_writable(int fd) {
+  for (;;) {
+    pollfd p{fd, POLLOUT, 0};
+    const int r = poll(&p, 1, -1);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+    if (p.revents & POLLOUT) return true;
+  }
+}
+
+}  // namespace
+
+Terminal::Terminal(int in_fd, int out_fd, const char* tty_path) : input_fd_(in_fd) {
+  input_is_terminal_ = isatty(in_fd) == 1;
+  output_is_terminal_ = isatty(out_fd) == 1;
+  if (output_is_terminal_) {
+    screen_fd_ = out_fd;
+  } else if (tty_path != nullptr) {
+    // The console stays on the screen whatever standard output was redirected to.
+    const int fd = open(tty_path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && isatty(fd) == 1) {
+      screen_fd_ = fd;
+      owns_screen_fd_ = true;
+    } else if (fd >= 0) {
+      close(fd);
+    }
+  }
+}
+
+Terminal::~Terminal() {
+  restore();
+  if (registered_) g_emergency.armed = 0;
+  if (owns_screen_fd_) close(screen_fd_);
+}
+
+void Terminal::enter_raw_mode() {
+  if (input_is_terminal_) {
+    if (!have_saved_) {
+      have_saved_ = tcgetattr(input_fd_, &saved_) == 0;
+    }
+    if (have_saved_) {
+      termios raw = saved_;
+      raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+      raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
+      raw.c_cc[VMIN] = 1;
+      raw.c_cc[VTIME] = 0;
+      raw_ = tcsetattr(input_fd_, TCSANOW, &raw) == 0;
+    }
+  }
+  restored_ = false;
+  update_emergency();
+}
+
+std::optional<TerminalSize> Terminal::size() const {
+  if (screen_fd_ < 0) return std::nullopt;
+  winsize w{};
+  if (ioctl(screen_fd_, TIOCGWINSZ, &w) != 0 || w.ws_row == 0 || w.ws_col == 0) {
+    return std::nullopt;
+  }
+  return TerminalSize{w.ws_row, w.ws_col};
+}
+
+bool Terminal::write_all(std::string_view bytes) {
+  if (screen_fd_ < 0) return true;  // memory only: nothing to show it on
+  while (!bytes.empty() && !gone_) {
+    const ssize_t n = write(screen_fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      gone_ = !wait_writable(screen_fd_);
+    } else {
+      gone_ = true;  // EIO after a hang-up, or a terminal that takes nothing
+    }
+  }
+  return !gone_;
+}
+
+void Terminal::set_reset_sequence(std::string bytes) {
+  reset_ = std::move(bytes);
+  update_emergency();
+}
+
+void Terminal::restore() {
+  if (restored_) return;
+  restored_ = true;
+  if (registered_) g_emergency.armed = 0;
+  if (!reset_.empty()) write_all(reset_);
+  if (raw_) {
+    tcsetattr(input_fd_, TCSANOW, &saved_);
+    raw_ = false;
+  }
+}
+
+void Terminal::register_for_emergency() {
+  registered_ = true;
+  update_emergency();
+}
+
+void Terminal::update_emergency() const {
+  if (!registered_) return;
+  g_emergency.armed = 0;
+  g_emergency.input_fd = input_fd_;
+  g_emergency.screen_fd = gone_ ? -1 : screen_fd_;
+  g_emergency.have_termios = raw_;
+  g_emergency.saved = saved_;
+  g_emergency.reset_length = std::min(reset_.size(), sizeof g_emergency.reset);
+  std::memcpy(g_emergency.reset, reset_.data(), g_emergency.reset_length);
+  g_emergency.armed = restored_ ? 0 : 1;
+}
+
+void emergency_restore_terminal() {
+  if (!g_emergency.armed) return;
+  g_emergency.armed = 0;
+  if (g_emergency.screen_fd >= 0) {
+    write_raw(g_emergency.screen_fd, g_emergency.reset, g_emergency.reset_length);
+  }
+  if (g_emergency.have_termios) tcsetattr(g_emergency.input_fd, TCSANOW, &g_emergency.saved);
+}
+
+}  // namespace duelsort
