@@ -2,7 +2,12 @@
 
 #include <string>
 
+#include "ranking/error_trap.hpp"
+#include "ranking/list_loading.hpp"
+#include "ranking/output_menu.hpp"
+#include "ranking/pair_choices.hpp"
 #include "ranking/rank_state.hpp"
+#include "ranking/ranking_sort.hpp"
 #include "services/console.hpp"
 #include "services/runtime_errors.hpp"
 
@@ -25,15 +30,36 @@ std::string inner(int left_blanks, const std::string& words) {
   return s;
 }
 
+// The stages after the list prompt point, then the output menu; resumed at either point.
+void run_flow(RankState& state, ResumePoint point) {
+  SiteScope site(kSiteStart, routine::kRunProgram);
+  if (point == ResumePoint::list_prompt) {
+    show_title_box();
+    load_item_list(state);
+    run_pair_choices(state);
+    site.label(kSiteListFile);
+    for (int row = 15; row <= 23; ++row) {
+      set_cursor(row, 1);
+      print_line(state.blank_row);
+    }
+    set_cursor(15, 33);
+    set_colours(15, 2);
+    print_line(" Sorting List ");
+    set_colours(7, 0);
+    sort_by_tally(state);
+  }
+  run_output_menu(state);
+}
+
 }  // namespace
 
 void run_program() {
-  // Until list loading lands: the title box, then the end screen.
   RankState state;
   const SiteScope site(kSiteStart, routine::kRunProgram);
   state.blank_row = repeat_char(78, 32);
-  show_title_box();
-  finish_program();
+  arm_error_trap([&state] { handle_error(state); });
+  run_with_error_trap(ResumePoint::list_prompt,
+                      [&state](ResumePoint point) { run_flow(state, point); });
 }
 
 void show_title_box() {

@@ -1,0 +1,65 @@
+#include "ranking/list_loading.hpp"
+
+#include "ranking/driver.hpp"
+#include "services/channels.hpp"
+#include "services/console.hpp"
+#include "services/keyboard.hpp"
+#include "services/runtime_errors.hpp"
+
+namespace duelsort {
+namespace {
+
+void ask_list_name(RankState& state) {
+  set_cursor(15, 22);
+  set_colours(15, 1);
+  print_text(" Enter Data File Name: ");
+  set_colours(7, 0);
+  set_cursor(15, 47);
+  state.list_name = read_console_line();
+}
+
+void show_processing_text(RankState& state) {
+  set_cursor(15, 1);
+  print_line(state.blank_row);
+  state.processing_text =
+      concat_texts(concat_texts(" Processing ", to_upper(state.list_name)), " ");
+  set_cursor(15, centring_column(state.processing_text));
+  set_colours(15, 1);
+  print_line(state.processing_text);
+  set_colours(7, 0);
+}
+
+// Every line, an empty one included, is one item. A line past the table's capacity stops the
+// loading with error 9 instead of writing outside it.
+void read_items(RankState& state) {
+  int k = 1;
+  while (!channel_at_end(1)) {
+    if (k > RankState::kCapacity) {
+      close_all_channels();
+      raise_error(kSubscriptOutOfRange);
+    }
+    state.item_texts[static_cast<size_t>(k)] = read_channel_line(1);
+    ++k;
+  }
+  close_all_channels();
+  state.item_count = k - 1;
+}
+
+}  // namespace
+
+void load_item_list(RankState& state) {
+  SiteScope site(kSiteStart, routine::kLoadItemList);
+  ask_list_name(state);
+  if (texts_equal(to_upper(state.list_name), "END")) finish_program();
+  site.label(kSiteListFile);
+  open_channel(state.list_name, ChannelMode::input, 1);
+  show_processing_text(state);
+  read_items(state);
+}
+
+std::int16_t centring_column(const Text& text) {
+  const auto room = static_cast<std::int16_t>(80 - text_length(text));
+  return round_to_int16(int16_to_single(room) / 2.0f);
+}
+
+}  // namespace duelsort

@@ -1,0 +1,69 @@
+#include "ranking/pair_choices.hpp"
+
+#include "services/console.hpp"
+#include "services/keyboard.hpp"
+#include "services/runtime_errors.hpp"
+
+namespace duelsort {
+namespace {
+
+// Blanks columns 15 to 74 of `row`, then shows `item` there in `foreground` on `background`.
+void show_item(int row, const Text& item, int foreground, int background) {
+  set_cursor(row, 15);
+  print_line(repeat_char(60, 32));
+  set_cursor(row, 15);
+  set_colours(foreground, background);
+  print_line(item);
+  set_colours(7, 0);
+}
+
+// Polls until A or B (either case) is pressed; every other key only blanks five cells of row 15.
+Text take_choice_key() {
+  present_console();
+  for (;;) {
+    Text key;
+    do {
+      key = poll_key();
+    } while (texts_equal(key, ""));
+    Text upper = to_upper(key);
+    if (texts_equal(upper, "A") || texts_equal(upper, "B")) return upper;
+    set_cursor(15, 24);
+    print_line("     ");
+    present_console();
+  }
+}
+
+}  // namespace
+
+void run_pair_choices(RankState& state) {
+  const SiteScope site(kSiteListFile, routine::kPairChoices);
+  set_cursor(18, 10);
+  set_colours(7, 4);
+  print_line(" A:");
+  set_cursor(20, 10);
+  set_colours(0, 7);
+  print_line(" B:");
+  set_colours(7, 0);
+  auto& texts = state.item_texts;
+  auto& tallies = state.tallies;
+  for (size_t i = 1; i + 1 <= static_cast<size_t>(state.item_count); ++i) {
+    show_item(18, texts[i], 4, 7);
+    for (size_t j = i + 1; j <= static_cast<size_t>(state.item_count); ++j) {
+      show_item(20, texts[j], 15, 0);
+      set_cursor(23, 24);
+      print_line("   ");
+      set_cursor(23, 10);
+      print_text("Enter Choice: ");
+      const Text key = take_choice_key();
+      if (texts_equal(key, "A")) {
+        tallies[i] += 1.0f;
+      } else if (texts_equal(key, "B")) {
+        tallies[j] += 1.0f;
+      } else {
+        raise_error(kNoCaseMatched);
+      }
+    }
+  }
+}
+
+}  // namespace duelsort
