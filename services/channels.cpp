@@ -1,5 +1,6 @@
 #include "services/channels.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -482,9 +483,10 @@ Text command_tail() {
 
 Text date_text() {
   const LocalTime now = clock().local_time();
-  const int year = now.year < 0 ? 0 : (now.year > 9999 ? 9999 : now.year);
+  // Years outside 0 to 9999 never come from a real clock; they keep the text at 10 characters.
   char text[16];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month % 100, now.day % 100, year);
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", std::clamp(now.month, 0, 99),
+                std::clamp(now.day, 0, 99), std::clamp(now.year, 0, 9999));
   return Text(text);
 }
 

@@ -1,0 +1,163 @@
+// Lines and the end test on an input channel, read from real files, FIFOs and devices.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "channel_test_support.hpp"
+#include "services/channels.hpp"
+#include "services/runtime_errors.hpp"
+#include "services/text.hpp"
+
+namespace duelsort {
+namespace {
+
+using testing::error_of;
+using testing::ScratchDirectory;
+using testing::write_file;
+
+class LineReading : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::fresh_channels(); }
+  void TearDown() override {
+    error_of([] { close_all_channels(); });
+  }
+
+  // The lines the program's item loop gets: the end test before every read.
+  std::vector<std::string> lines_of(const std::string& bytes) {
+    write_file(scratch / "LIST.TXT", bytes);
+    open_channel("list.txt", ChannelMode::input, 1);
+    std::vector<std::string> lines;
+    while (!channel_at_end(1)) lines.emplace_back(read_channel_line(1).bytes());
+    EXPECT_TRUE(channel_at_end(1)) << "the end stays";
+    close_all_channels();
+    return lines;
+  }
+
+  ScratchDirectory scratch;
+};
+
+std::string repeat(int count, char c) {
+  return std::string(static_cast<size_t>(count), c);
+}
+
+TEST_F(LineReading, BytesBecomeLines) {
+  using namespace std::string_literals;
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"CR LF line ends", "one\r\ntwo\r\n", {"one", "two"}},
+      {"last line without a line end", "one\r\ntwo", {"one", "two"}},
+      {"LF alone does not end a line", "one\ntwo\n", {"one\ntwo\n"}},
+      {"a lone CR ends a line and gives the next byte back", "a\rb", {"a", "b"}},
+      {"empty lines", "\r\n\r\n", {"", ""}},
+      {"Ctrl-Z ends the data", "one\r\n\x1amore\r\n", {"one"}},
+      {"Ctrl-Z inside a line",
+       "ab\x1a"
+       "cd",
+       {"ab"}},
+      {"CR LF then Ctrl-Z", "one\r\n\x1a", {"one"}},
+      {"empty file", "", {}},
+      {"NUL is dropped", "a\0b\r\n"s, {"ab"}},
+      {"a line of NULs is empty", "\0\0\r\nx"s, {"", "x"}},
+      {"LF run then CR keeps the CR", "a\n\n\rb\r\nc", {"a\n\n\rb", "c"}},
+      {"LF then CR LF: the CR is kept, the LF after it is data", "a\n\r\nb\r\n", {"a\n\r\nb"}},
+      {"CR CR gives an empty line", "a\r\rb", {"a", "", "b"}},
+      {"LF at the very end", "a\n", {"a\n"}},
+      {"commas and quotes are ordinary", "\"x\", y \r\n", {"\"x\", y "}},
+      {"every other byte value passes", "\x01\x7f\x80\xff\r\n", {"\x01\x7f\x80\xff"}},
+      {"CR at the end of a block, LF at the start of the next",
+       repeat(511, 'a') + "\r\nb",
+       {repeat(511, 'a'), "b"}},
+      {"lone CR at the end of a block", repeat(511, 'a') + "\rb", {repeat(511, 'a'), "b"}},
+      {"LF run across a block", repeat(510, 'a') + "\n\n\rz", {repeat(510, 'a') + "\n\n\rz"}},
+      {"Ctrl-Z first in the second block", repeat(510, 'a') + "\r\n\x1az", {repeat(510, 'a')}},
+      {"a 600-character line is whole", repeat(600, 'x') + "\r\n", {repeat(600, 'x')}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lines_of(c.bytes), c.lines) << c.what;
+  }
+}
+
+TEST_F(LineReading, ReadingPastTheEndRaises62AndKeepsTheTarget) {
+  write_file(scratch / "LIST.TXT", "only\r\n\x1atrailing");
+  open_channel("LIST.TXT", ChannelMode::input, 1);
+  Text item = read_channel_line(1);
+  EXPECT_EQ(item, Text("only"));
+  EXPECT_EQ(error_of([&] { item = read_channel_line(1); }), kInputPastEnd);
+  EXPECT_EQ(item, Text("only"));
+  EXPECT_TRUE(channel_at_end(1));
+  EXPECT_EQ(channel_get_byte(1), kEndOfData);
+}
+
+TEST_F(LineReading, GetAndUngetStepThroughTheBuffer) {
+  write_file(scratch / "LIST.TXT", "ab");
+  open_channel("LIST.TXT", ChannelMode::input, 1);
+  EXPECT_EQ(channel_get_byte(1), 'a');
+  channel_unget_byte(1);
+  EXPECT_EQ(channel_get_byte(1), 'a');
+  EXPECT_EQ(channel_get_byte(1), 'b');
+  EXPECT_EQ(channel_get_byte(1), kEndOfData);
+}
+
+TEST_F(LineReading, WrongChannelsRaiseTheirNumbers) {
+  EXPECT_EQ(error_of([] { read_channel_line(1); }), kBadFileNameOrNumber);
+  EXPECT_EQ(error_of([] { channel_at_end(1); }), kBadFileNameOrNumber);
+  EXPECT_EQ(error_of([] { channel_at_end(0); }), kBadFileNameOrNumber);
+  EXPECT_EQ(error_of([] { channel_at_end(256); }), kBadFileNameOrNumber);
+  open_channel("OUT.TXT", ChannelMode::output, 2);
+  EXPECT_EQ(error_of([] { read_channel_line(2); }), kInputPastEnd);
+  EXPECT_EQ(error_of([] { channel_at_end(2); }), kBadFileMode);
+  open_channel("kybd:", ChannelMode::input, 3);
+  EXPECT_EQ(error_of([] { channel_at_end(3); }), kIllegalFunctionCall);
+}
+
+TEST_F(LineReading, ALineLongerThanTheStoreCanJoinRaises14) {
+  // Each join holds the old text and the joined copy at once, so the store runs out before
+  // the 32,767-character limit of a text is reached.
+  write_file(scratch / "LIST.TXT", repeat(kMaxTextLength + 1, 'y') + "\r\nnext\r\n");
+  const int before = text_store().used();
+  open_channel("LIST.TXT", ChannelMode::input, 1);
+  EXPECT_EQ(error_of([] { read_channel_line(1); }), kOutOfStringSpace);
+  close_all_channels();
+  EXPECT_EQ(text_store().used(), before) << "nothing of the failed line stays in the store";
+}
+
+TEST_F(LineReading, ALineThatDoesNotFitInTheStoreRaises14) {
+  // Joining needs the old text and the joined copy at once: a 20,000-byte line needs ~40,000.
+  write_file(scratch / "LIST.TXT", repeat(20000, 'x') + "\r\n");
+  open_channel("LIST.TXT", ChannelMode::input, 1);
+  const Text ballast(repeat(20000, 'b'));
+  Text item = "kept";
+  EXPECT_EQ(error_of([&] { item = read_channel_line(1); }), kOutOfStringSpace);
+  EXPECT_EQ(item, Text("kept"));
+}
+
+TEST_F(LineReading, AFifoIsReadAsAStreamWithTheSameRules) {
+  ASSERT_EQ(::mkfifo((scratch / "PIPED.TXT").c_str(), 0600), 0);
+  std::thread writer([&] {
+    write_file(scratch / "PIPED.TXT",
+               "one\r\ntwo\rthree\n\x1a"
+               "after");
+  });
+  open_channel("piped.txt", ChannelMode::input, 1);
+  std::vector<std::string> lines;
+  while (!channel_at_end(1)) lines.emplace_back(read_channel_line(1).bytes());
+  writer.join();
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three\n"}));
+}
+
+TEST_F(LineReading, ACharacterDeviceIsReadAsAStream) {
+  open_channel("C:\\DEV\\NULL", ChannelMode::input, 1);
+  EXPECT_TRUE(channel_at_end(1));
+  close_all_channels();
+  open_channel("C:/dev/zero", ChannelMode::input, 1);
+  EXPECT_FALSE(channel_at_end(1));  // an endless run of NULs never ends a line, so stop here
+}
+
+}  // namespace
+}  // namespace duelsort
