@@ -1,0 +1,422 @@
+#include "host/key_decoder.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "host/cp437.hpp"
+#include "host/terminfo_keys.hpp"
+
+namespace duelsort {
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+// kitty's numbers for keys that have no character.
+constexpr long kKittyPrintScreen = 57361;
+constexpr long kKittyPause = 57362;
+
+// PC scan codes of the named keys by modifier; 0: the combination gives no key text.
+struct PcRow {
+  std::uint8_t plain, shift, ctrl, alt;
+};
+
+constexpr std::array<PcRow, 25> kPcKeys{{
+    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},    {62, 87, 97, 107},
+    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110},   {66, 91, 101, 111},
+    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
+    {71, 71, 119, 0},   {72, 72, 0, 0},     {73, 73, 132, 0},     {75, 75, 115, 0},
+    {77, 77, 116, 0},   {79, 79, 117, 0},   {80, 80, 0, 0},       {81, 81, 118, 0},
+    {82, 82, 0, 0},     {83, 83, 0, 0},     {0, 0, 0, 0},         {15, 15, 0, 0},
+    {0, 0, 114, 0},
+}};
+
+// Alt with a letter gives the letter key's scan code; Alt-1 to Alt-= give 120 to 131.
+std::uint8_t alt_scan_code(std::uint8_t ch) {
+  constexpr std::array<std::string_view, 3> kRows{"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+  constexpr std::array<std::uint8_t, 3> kFirst{16, 30, 44};
+  const char upper = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+  for (size_t r = 0; r < kRows.size(); ++r) {
+    const size_t at = kRows[r].find(upper);
+    if (ch < 0x80 && at != std::string_view::npos) {
+      return static_cast<std::uint8_t>(kFirst[r] + at);
+    }
+  }
+  constexpr std::string_view kDigitRow = "1234567890-=";
+  const size_t at = ch < 0x80 ? kDigitRow.find(static_cast<char>(ch)) : std::string_view::npos;
+  return at == std::string_view::npos ? 0 : static_cast<std::uint8_t>(120 + at);
+}
+
+// Ctrl with a character key, as the PC keyboard gives it.
+KeyPress ctrl_key(std::uint8_t ch) {
+  if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) return KeyPress::character(ch & 0x1F);
+  struct Row {
+    std::uint8_t from;
+    KeyPress to;
+  };
+  constexpr std::array<Row, 13> kRows{{
+      {'@', KeyPress::extended(3)},
+      {' ', KeyPress::extended(3)},
+      {'2', KeyPress::extended(3)},
+      {'[', KeyPress::character(27)},
+      {'\\', KeyPress::character(28)},
+      {']', KeyPress::character(29)},
+      {'^', KeyPress::character(30)},
+      {'6', KeyPress::character(30)},
+      {'_', KeyPress::character(31)},
+      {'-', KeyPress::character(31)},
+      {127, KeyPress::character(127)},
+      {8, KeyPress::character(127)},  // Ctrl-Backspace
+      {13, KeyPress::character(10)},  // Ctrl-Enter
+  }};
+  for (const Row& row : kRows) {
+    if (row.from == ch) return row.to;
+  }
+  return KeyPress::other();
+}
+
+KeyPress character_key(std::uint8_t ch, std::uint8_t modifiers) {
+  if (modifiers & kAlt) {
+    const std::uint8_t scan = alt_scan_code(ch);
+    return scan ? KeyPress::extended(scan) : KeyPress::other();
+  }
+  if (modifiers & kCtrl) return ctrl_key(ch);
+  if (ch == '\t' && (modifiers & kShift)) return KeyPress::extended(15);
+  if ((modifiers & kShift) && ch >= 'a' && ch <= 'z') ch = static_cast<std::uint8_t>(ch - 32);
+  if (ch == 127) return KeyPress::character(8);  // a reported Backspace key
+  return ch == 0 ? KeyPress::extended(3) : KeyPress::character(ch);
+}
+
+// --- the built-in sequences ----------------------------------------------------------------
+
+struct LetterForm {
+  char final;
+  TermKey key;
+  bool csi_plain;  // also sent as CSI final without modifiers
+};
+constexpr std::array<LetterForm, 11> kLetterKeys{{
+    {'A', TermKey::up, true},
+    {'B', TermKey::down, true},
+    {'C', TermKey::right, true},
+    {'D', TermKey::left, true},
+    {'H', TermKey::home, true},
+    {'F', TermKey::end, true},
+    {'E', TermKey::begin, true},
+    {'P', TermKey::f1, false},
+    {'Q', TermKey::f2, false},
+    {'R', TermKey::f3, false},
+    {'S', TermKey::f4, false},
+}};
+
+struct TildeForm {
+  int number;
+  TermKey key;
+};
+constexpr std::array<TildeForm, 20> kTildeKeys{{
+    {1, TermKey::home},    {2, TermKey::insert},    {3, TermKey::del},  {4, TermKey::end},
+    {5, TermKey::page_up}, {6, TermKey::page_down}, {7, TermKey::home}, {8, TermKey::end},
+    {11, TermKey::f1},     {12, TermKey::f2},       {13, TermKey::f3},  {14, TermKey::f4},
+    {15, TermKey::f5},     {17, TermKey::f6},       {18, TermKey::f7},  {19, TermKey::f8},
+    {20, TermKey::f9},     {21, TermKey::f10},      {23, TermKey::f11}, {24, TermKey::f12},
+}};
+
+constexpr TermInput key(TermKey k, std::uint8_t modifiers = 0) {
+  return {k, modifiers, 0};
+}
+constexpr TermInput chr(char c) {
+  return {TermKey::character, 0, static_cast<std::uint8_t>(c)};
+}
+
+struct FixedForm {
+  std::string_view sequence;
+  TermInput input;
+};
+// The Linux console's F1-F5 and Pause, rxvt's shifted and controlled arrows, the keypad's
+// application forms.
+constexpr std::array<FixedForm, 39> kFixedKeys{{
+    {"\x1b[[A", key(TermKey::f1)},
+    {"\x1b[[B", key(TermKey::f2)},
+    {"\x1b[[C", key(TermKey::f3)},
+    {"\x1b[[D", key(TermKey::f4)},
+    {"\x1b[[E", key(TermKey::f5)},
+    {"\x1b[P", key(TermKey::pause)},
+    {"\x1b[Z", key(TermKey::back_tab)},
+    {"\x1b[G", key(TermKey::begin)},
+    {"\x1bOu", key(TermKey::begin)},
+    {"\x1b[a", key(TermKey::up, kShift)},
+    {"\x1b[b", key(TermKey::down, kShift)},
+    {"\x1b[c", key(TermKey::right, kShift)},
+    {"\x1b[d", key(TermKey::left, kShift)},
+    {"\x1bOa", key(TermKey::up, kCtrl)},
+    {"\x1bOb", key(TermKey::down, kCtrl)},
+    {"\x1bOc", key(TermKey::right, kCtrl)},
+    {"\x1bOd", key(TermKey::left, kCtrl)},
+    {"\x1bOM", chr('\r')},
+    {"\x1bOo", chr('/')},
+    {"\x1bOj", chr('*')},
+    {"\x1bOk", chr('+')},
+    {"\x1bOm", chr('-')},
+    {"\x1bOl", chr(',')},
+    {"\x1bOn", chr('.')},
+    {"\x1bOX", chr('=')},
+    {"\x1bOp", chr('0')},
+    {"\x1bOq", chr('1')},
+    {"\x1bOr", chr('2')},
+    {"\x1bOs", chr('3')},
+    {"\x1bOt", chr('4')},
+    {"\x1bOv", chr('6')},
+    {"\x1bOw", chr('7')},
+    {"\x1bOx", chr('8')},
+    {"\x1bOy", chr('9')},
+    {"\x1b[57361u", key(TermKey::print_screen)},
+    {"\x1b[57362u", key(TermKey::pause)},
+    {"\x1b[57427u", key(TermKey::begin)},
+    {"\x1b[27u", chr('\x1b')},
+    {"\x1b[13u", chr('\r')},
+}};
+
+// The modifier parameter is 1 + Shift + 2 Alt + 4 Ctrl.
+constexpr int kLastModifierParameter = 8;
+
+void add_letter_forms(KeyTable& table) {
+  for (const LetterForm& f : kLetterKeys) {
+    if (f.csi_plain) table.add(std::string("\x1b[") + f.final, key(f.key));
+    table.add(std::string("\x1bO") + f.final, key(f.key));
+    for (int m = 2; m <= kLastModifierParameter; ++m) {
+      const auto mods = static_cast<std::uint8_t>(m - 1);
+      table.add("\x1b[1;" + std::to_string(m) + f.final, key(f.key, mods));
+    }
+  }
+}
+
+void add_tilde_forms(KeyTable& table) {
+  for (const TildeForm& f : kTildeKeys) {
+    const std::string base = "\x1b[" + std::to_string(f.number);
+    table.add(base + "~", key(f.key));
+    for (int m = 2; m <= kLastModifierParameter; ++m) {
+      table.add(base + ";" + std::to_string(m) + "~", key(f.key, static_cast<std::uint8_t>(m - 1)));
+    }
+    // rxvt marks Shift, Ctrl and both with the final byte.
+    table.add(base + "$", key(f.key, kShift));
+    table.add(base + "^", key(f.key, kCtrl));
+    table.add(base + "@", key(f.key, kCtrl | kShift));
+  }
+}
+
+}  // namespace
+
+KeyPress pc_key(TermInput input) {
+  if (input.key == TermKey::character) return character_key(input.ch, input.modifiers);
+  if (input.key == TermKey::pause) return KeyPress::ctrl_break();
+  const PcRow& row = kPcKeys[static_cast<size_t>(input.key)];
+  const std::uint8_t m = input.modifiers;
+  const std::uint8_t scan = (m & kAlt)     ? row.alt
+                            : (m & kCtrl)  ? row.ctrl
+                            : (m & kShift) ? row.shift
+                                           : row.plain;
+  return scan ? KeyPress::extended(scan) : KeyPress::other();
+}
+
+KeyPress terminal_byte_key(std::uint8_t byte) {
+  if (byte == 0x7F || byte == 0x08) return KeyPress::character(8);
+  if (byte == 0) return KeyPress::extended(3);  // Ctrl-2 (and Ctrl-Space, Ctrl-@)
+  return KeyPress::character(byte);
+}
+
+KeyTable KeyTable::built_in() {
+  KeyTable table;
+  add_letter_forms(table);
+  add_tilde_forms(table);
+  for (const FixedForm& f : kFixedKeys) table.add(std::string(f.sequence), f.input);
+  return table;
+}
+
+KeyTable KeyTable::for_terminal(const char* term) {
+  KeyTable table = built_in();
+  if (term == nullptr || *term == '\0') return table;
+  for (auto& [sequence, input] : terminfo_keys(term)) table.add(sequence, input);
+  return table;
+}
+
+std::uint8_t cp437_from_unicode(char32_t code_point) {
+  static const std::unordered_map<char32_t, std::uint8_t> reverse = [] {
+    std::unordered_map<char32_t, std::uint8_t> map;
+    for (int code = 1; code < 256; ++code) {
+      map.emplace(cp437_code_point(static_cast<std::uint8_t>(code)),
+                  static_cast<std::uint8_t>(code));
+    }
+    return map;
+  }();
+  const auto it = reverse.find(code_point);
+  return it == reverse.end() ? 0 : it->second;
+}
+
+std::chrono::milliseconds esc_timeout_from_environment() {
+  const char* value = std::getenv("ESCDELAY");
+  if (value == nullptr || *value == '\0') return kEscTimeout;
+  char* end = nullptr;
+  const long ms = std::strtol(value, &end, 10);
+  if (*end != '\0' || ms < 0 || ms > 60000) return kEscTimeout;
+  return std::chrono::milliseconds(ms);
+}
+
+// --- the decoder ---------------------------------------------------------------------------
+
+KeyDecoder::KeyDecoder(KeyTable table, std::chrono::milliseconds esc_timeout)
+    : table_(table.sequences()), esc_timeout_(esc_timeout) {}
+
+std::vector<KeyPress> KeyDecoder::take_keys() {
+  std::vector<KeyPress> keys;
+  keys.swap(ready_);
+  return keys;
+}
+
+void KeyDecoder::reset() {
+  pending_.clear();
+  alt_prefix_ = false;
+  ready_.clear();
+}
+
+DecodeResult KeyDecoder::emit(TermInput input) {
+  if (alt_prefix_) input.modifiers |= kAlt;
+  ready_.push_back(pc_key(input));
+  pending_.clear();
+  alt_prefix_ = false;
+  return DecodeResult::complete;
+}
+
+DecodeResult KeyDecoder::drop() {
+  pending_.clear();
+  alt_prefix_ = false;
+  return ready_.empty() ? DecodeResult::no_match : DecodeResult::complete;
+}
+
+DecodeResult KeyDecoder::feed(std::uint8_t byte) {
+  if (!pending_.empty()) {
+    return static_cast<std::uint8_t>(pending_[0]) == kEsc ? feed_escape(byte) : feed_utf8(byte);
+  }
+  if (byte == kEsc) {
+    pending_.push_back(static_cast<char>(byte));
+    return DecodeResult::partial;
+  }
+  if (byte >= 0x80) return feed_utf8(byte);
+  if (alt_prefix_) return emit(TermInput{TermKey::character, 0, byte});
+  ready_.push_back(terminal_byte_key(byte));
+  return DecodeResult::complete;
+}
+
+DecodeResult KeyDecoder::feed_escape(std::uint8_t byte) {
+  if (pending_.size() == 1 && (byte == kEsc || byte >= 0x80)) {
+    // ESC ESC ... is rxvt's Alt with a sequence; ESC and a UTF-8 character is Alt with it.
+    alt_prefix_ = true;
+    pending_.clear();
+    return feed(byte);
+  }
+  if (pending_.size() > 1 && (byte < 0x20 || byte == 0x7F)) {
+    // A control byte cuts the sequence short: the part before it is dropped whole.
+    const auto exact = table_.find(pending_);
+    if (exact != table_.end()) emit(exact->second);
+    drop();
+    feed(byte);
+    return ready_.empty() ? DecodeResult::no_match : DecodeResult::complete;
+  }
+  pending_.push_back(static_cast<char>(byte));
+  const auto at = table_.lower_bound(pending_);
+  const bool exact = at != table_.end() && at->first == pending_;
+  const auto after = exact ? std::next(at) : at;
+  const bool longer = after != table_.end() && after->first.starts_with(pending_);
+  if (exact && !longer) return emit(at->second);
+  if (longer) return DecodeResult::partial;
+  // Not the start of any known sequence.
+  pending_.pop_back();
+  const auto shorter = table_.find(pending_);
+  if (pending_.size() > 1 && shorter != table_.end()) {
+    emit(shorter->second);
+    feed(byte);
+    return DecodeResult::complete;
+  }
+  pending_.push_back(static_cast<char>(byte));
+  if (pending_.size() == 2) return emit(TermInput{TermKey::character, kAlt, byte});
+  return settle_structured();
+}
+
+// An unknown CSI or SS3 sequence runs to its final byte and is dropped whole; kitty's CSI u
+// and xterm's CSI 27 ; m ; c ~ report a character key with its modifiers.
+DecodeResult KeyDecoder::settle_structured() {
+  constexpr size_t kLongestSequence = 32;
+  const std::uint8_t last = static_cast<std::uint8_t>(pending_.back());
+  const bool parameter = last >= 0x20 && last <= 0x3F;
+  if (parameter && pending_.size() < kLongestSequence) return DecodeResult::partial;
+  if (parameter || pending_[1] != '[') return drop();
+  std::array<long, 3> p{0, 1, 0};
+  size_t count = 0;
+  const std::string_view body = std::string_view(pending_).substr(2, pending_.size() - 3);
+  for (size_t i = 0; i <= body.size(); ++i) {
+    if (i == body.size() || body[i] == ';') {
+      if (++count > p.size()) return drop();
+    } else if (body[i] >= '0' && body[i] <= '9' && count < p.size()) {
+      long& v = p[count];
+      v = (count == 1 && i > 0 && body[i - 1] == ';' ? 0 : v) * 10 + (body[i] - '0');
+      if (v > 0xFFFFF) return drop();
+    } else {
+      return drop();
+    }
+  }
+  long code = -1, modifier = p[1];
+  if (last == 'u' && count <= 2) code = p[0];
+  if (last == '~' && count == 3 && p[0] == 27) code = p[2];
+  if (modifier < 1) return drop();
+  const auto mods = static_cast<std::uint8_t>((modifier - 1) & 7);
+  if (code == kKittyPrintScreen) return emit(key(TermKey::print_screen, mods));
+  if (code == kKittyPause) return emit(key(TermKey::pause, mods));
+  if (code < 0 || code > 255) return drop();
+  return emit(TermInput{TermKey::character, mods, static_cast<std::uint8_t>(code)});
+}
+
+DecodeResult KeyDecoder::feed_utf8(std::uint8_t byte) {
+  const auto lead = static_cast<std::uint8_t>(pending_.empty() ? byte : pending_[0]);
+  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  if (pending_.empty()) {
+    if (lead < 0xC2 || lead > 0xF4) return drop();  // a stray continuation or an overlong lead
+    pending_.push_back(static_cast<char>(byte));
+    return DecodeResult::partial;
+  }
+  // The second byte's range rules out overlong forms, surrogates and code points past U+10FFFF.
+  std::uint8_t low = 0x80, high = 0xBF;
+  if (pending_.size() == 1) {
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  }
+  if (byte < low || byte > high) {
+    drop();
+    feed(byte);
+    return ready_.empty() ? DecodeResult::no_match : DecodeResult::complete;
+  }
+  pending_.push_back(static_cast<char>(byte));
+  if (pending_.size() < length) return DecodeResult::partial;
+  char32_t cp = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+  for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (pending_[i] & 0x3F);
+  const std::uint8_t code = cp437_from_unicode(cp);
+  if (code == 0) return drop();  // no code page 437 byte: no key
+  return emit(TermInput{TermKey::character, 0, code});
+}
+
+DecodeResult KeyDecoder::tick(std::chrono::milliseconds quiet) {
+  if (pending_.empty()) {
+    if (alt_prefix_) return emit(TermInput{TermKey::character, 0, kEsc});
+    return ready_.empty() ? DecodeResult::no_match : DecodeResult::complete;
+  }
+  if (quiet < esc_timeout_) return DecodeResult::partial;
+  if (static_cast<std::uint8_t>(pending_[0]) != kEsc) return drop();  // cut-short UTF-8
+  const auto exact = table_.find(pending_);
+  if (exact != table_.end()) return emit(exact->second);
+  if (pending_.size() == 1) return emit(TermInput{TermKey::character, 0, kEsc});
+  if (pending_.size() == 2) {
+    return emit(TermInput{TermKey::character, kAlt, static_cast<std::uint8_t>(pending_[1])});
+  }
+  return drop();
+}
+
+}  // namespace duelsort

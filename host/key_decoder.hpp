@@ -1,0 +1,130 @@
+// Terminal input bytes to PC key presses: escape sequences, Alt prefixes, UTF-8, Esc timing.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace duelsort {
+
+// One press as the PC keyboard reports it: a character code, an extended key's scan code,
+// an extended key that has no key text, or Ctrl-Break.
+struct KeyPress {
+  enum class Kind : std::uint8_t { character, extended, other, ctrl_break };
+  Kind kind = Kind::other;
+  std::uint8_t code = 0;
+
+  static constexpr KeyPress character(std::uint8_t c) { return {Kind::character, c}; }
+  static constexpr KeyPress extended(std::uint8_t scan) { return {Kind::extended, scan}; }
+  static constexpr KeyPress other() { return {Kind::other, 0}; }
+  static constexpr KeyPress ctrl_break() { return {Kind::ctrl_break, 0}; }
+  friend constexpr bool operator==(const KeyPress&, const KeyPress&) = default;
+};
+
+// The keys a terminal names; with modifier bits they map to PC key presses.
+enum class TermKey : std::uint8_t {
+  f1,
+  f2,
+  f3,
+  f4,
+  f5,
+  f6,
+  f7,
+  f8,
+  f9,
+  f10,
+  f11,
+  f12,
+  home,
+  up,
+  page_up,
+  left,
+  right,
+  end,
+  down,
+  page_down,
+  insert,
+  del,
+  begin,
+  back_tab,
+  print_screen,
+  pause,
+  character,
+};
+
+inline constexpr std::uint8_t kShift = 1;
+inline constexpr std::uint8_t kAlt = 2;
+inline constexpr std::uint8_t kCtrl = 4;
+
+// A key as the terminal reports it; `ch` is used only for TermKey::character.
+struct TermInput {
+  TermKey key = TermKey::character;
+  std::uint8_t modifiers = 0;
+  std::uint8_t ch = 0;
+  friend constexpr bool operator==(const TermInput&, const TermInput&) = default;
+};
+
+// The PC key for a terminal key with its modifiers (the BIOS lets Alt win over Ctrl over Shift).
+KeyPress pc_key(TermInput input);
+
+// Every sequence the decoder knows: the built-in xterm-style forms, then `$TERM`'s entries.
+class KeyTable {
+ public:
+  static KeyTable built_in();
+  // The built-in forms with the key capabilities of terminfo entry `term` laid over them.
+  static KeyTable for_terminal(const char* term);
+
+  void add(std::string sequence, TermInput input) { sequences_[std::move(sequence)] = input; }
+  const std::map<std::string, TermInput>& sequences() const { return sequences_; }
+
+ private:
+  std::map<std::string, TermInput> sequences_;
+};
+
+// The code page 437 byte for a Unicode code point; 0 when it has none.
+std::uint8_t cp437_from_unicode(char32_t code_point);
+
+enum class DecodeResult { complete, partial, no_match };
+
+// Lone Esc: no further byte for this long. ESCDELAY (milliseconds) overrides it.
+inline constexpr std::chrono::milliseconds kEscTimeout{50};
+std::chrono::milliseconds esc_timeout_from_environment();
+
+// Fed the bytes of a terminal one by one and told how long the input has been quiet. It keeps
+// no clock of its own, so its timing is a matter of the elapsed times it is given.
+class KeyDecoder {
+ public:
+  explicit KeyDecoder(KeyTable table, std::chrono::milliseconds esc_timeout = kEscTimeout);
+
+  // complete: one or more keys are ready; partial: a sequence waits for more bytes;
+  // no_match: the bytes so far formed nothing and were dropped whole.
+  DecodeResult feed(std::uint8_t byte);
+  // `quiet` is the time since the last byte; at the timeout a waiting sequence is settled.
+  DecodeResult tick(std::chrono::milliseconds quiet);
+
+  bool waiting() const { return !pending_.empty(); }
+  std::chrono::milliseconds esc_timeout() const { return esc_timeout_; }
+  std::vector<KeyPress> take_keys();
+  void reset();
+
+ private:
+  DecodeResult feed_escape(std::uint8_t byte);
+  DecodeResult feed_utf8(std::uint8_t byte);
+  DecodeResult settle_structured();
+  DecodeResult emit(TermInput input);
+  DecodeResult drop();
+
+  std::map<std::string, TermInput> table_;
+  std::chrono::milliseconds esc_timeout_;
+  std::string pending_;
+  bool alt_prefix_ = false;  // ESC ESC: the next key comes with Alt
+  std::vector<KeyPress> ready_;
+};
+
+// A byte typed on a terminal outside any sequence: 0x7F and 0x08 are Backspace, 0 is Ctrl-2.
+KeyPress terminal_byte_key(std::uint8_t byte);
+
+}  // namespace duelsort

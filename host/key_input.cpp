@@ -1,0 +1,117 @@
+#include "host/key_input.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+namespace duelsort {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr size_t kReadChunk = 4096;
+// discard() drains what the terminal holds; a bound keeps a flood from holding it there.
+constexpr int kMostDiscardReads = 64;
+
+int poll_timeout(milliseconds wait) {
+  if (wait < milliseconds(0)) return -1;
+  return static_cast<int>(std::min<milliseconds::rep>(wait.count(), 1000 * 60 * 60));
+}
+
+}  // namespace
+
+FdKeySource::FdKeySource(int input_fd, bool terminal, KeyDecoder decoder, int wakeup_fd,
+                         SignalCheck on_signal, Clock& clock)
+    : fd_(input_fd),
+      terminal_(terminal),
+      decoder_(std::move(decoder)),
+      wakeup_fd_(wakeup_fd),
+      on_signal_(std::move(on_signal)),
+      clock_(clock) {}
+
+KeyWait FdKeySource::next_key(KeyPress& key, milliseconds timeout) {
+  const auto start = clock_.monotonic();
+  bool polled = false;
+  for (;;) {
+    settle_decoder();
+    if (!queue_.empty()) {
+      key = queue_.front();
+      queue_.pop_front();
+      return KeyWait::key;
+    }
+    if (at_end_) return KeyWait::end_of_input;
+    milliseconds wait = kWaitForever;
+    if (timeout >= milliseconds(0)) {
+      const auto spent = std::chrono::duration_cast<milliseconds>(clock_.monotonic() - start);
+      wait = std::max(milliseconds(0), timeout - spent);
+      if (polled && wait == milliseconds(0)) return KeyWait::nothing;
+    }
+    polled = true;
+    if (wait_readable(wait_for_decoder(wait)) == Readiness::input) read_input();
+  }
+}
+
+void FdKeySource::discard() {
+  queue_.clear();
+  decoder_.reset();
+  if (!terminal_ || at_end_) return;  // a redirected input is not thrown away unread
+  for (int i = 0; i < kMostDiscardReads; ++i) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return;
+    std::array<char, kReadChunk> buffer;
+    const ssize_t n = read(fd_, buffer.data(), buffer.size());
+    if (n <= 0) return;
+  }
+}
+
+FdKeySource::Readiness FdKeySource::wait_readable(milliseconds timeout) {
+  std::array<pollfd, 2> fds{{{fd_, POLLIN, 0}, {wakeup_fd_, POLLIN, 0}}};
+  const nfds_t count = wakeup_fd_ >= 0 ? 2 : 1;
+  if (poll(fds.data(), count, poll_timeout(timeout)) <= 0) return Readiness::timeout;
+  if (count == 2 && fds[1].revents != 0) {
+    if (on_signal_ && on_signal_()) queue_.push_back(KeyPress::ctrl_break());
+    return Readiness::signal;
+  }
+  return fds[0].revents != 0 ? Readiness::input : Readiness::timeout;
+}
+
+void FdKeySource::read_input() {
+  std::array<unsigned char, kReadChunk> buffer;
+  const ssize_t n = read(fd_, buffer.data(), buffer.size());
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n <= 0) {  // the end of a file, or a terminal that went away (EIO)
+    at_end_ = true;
+    settle_decoder();
+    return;
+  }
+  for (ssize_t i = 0; i < n; ++i) {
+    if (terminal_) {
+      decoder_.feed(buffer[static_cast<size_t>(i)]);
+    } else {
+      queue_.push_back(KeyPress::character(buffer[static_cast<size_t>(i)]));
+    }
+  }
+  for (const KeyPress& k : decoder_.take_keys()) queue_.push_back(k);
+  last_byte_ = clock_.monotonic();
+}
+
+void FdKeySource::settle_decoder() {
+  if (!decoder_.waiting()) return;
+  // At the end of the input nothing more can follow: settle now.
+  const auto quiet =
+      at_end_ ? decoder_.esc_timeout()
+              : std::chrono::duration_cast<milliseconds>(clock_.monotonic() - last_byte_);
+  decoder_.tick(quiet);
+  for (const KeyPress& k : decoder_.take_keys()) queue_.push_back(k);
+}
+
+milliseconds FdKeySource::wait_for_decoder(milliseconds wait) const {
+  if (!decoder_.waiting()) return wait;
+  const auto quiet = std::chrono::duration_cast<milliseconds>(clock_.monotonic() - last_byte_);
+  const milliseconds left = std::max(milliseconds(1), decoder_.esc_timeout() - quiet);
+  return wait < milliseconds(0) ? left : std::min(wait, left);
+}
+
+}  // namespace duelsort

@@ -1,0 +1,60 @@
+// Key presses from an input file descriptor: a terminal through the key decoder, or the bytes
+// of a redirected standard input as they come.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+
+#include "host/clock.hpp"
+#include "host/key_decoder.hpp"
+
+namespace duelsort {
+
+enum class KeyWait { key, nothing, end_of_input };
+
+inline constexpr std::chrono::milliseconds kWaitForever{-1};
+
+// Where key presses come from: the terminal at run time, a script in tests.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // The oldest waiting key press; when none waits, waits up to `timeout` (kWaitForever: no
+  // limit) for one.
+  virtual KeyWait next_key(KeyPress& key, std::chrono::milliseconds timeout) = 0;
+  // Drops every key press typed so far.
+  virtual void discard() = 0;
+};
+
+// Called when the signal wake-up descriptor is readable; true when a Ctrl-Break (SIGINT) came.
+using SignalCheck = std::function<bool()>;
+
+class FdKeySource final : public KeySource {
+ public:
+  // `terminal`: bytes go through `decoder`; otherwise each byte is the key of its code.
+  // `wakeup_fd` (or -1) is polled beside `input_fd`, and `on_signal` runs when it is readable.
+  FdKeySource(int input_fd, bool terminal, KeyDecoder decoder, int wakeup_fd, SignalCheck on_signal,
+              Clock& clock);
+
+  KeyWait next_key(KeyPress& key, std::chrono::milliseconds timeout) override;
+  void discard() override;
+
+ private:
+  enum class Readiness { input, signal, timeout };
+  Readiness wait_readable(std::chrono::milliseconds timeout);
+  void read_input();
+  void settle_decoder();
+  std::chrono::milliseconds wait_for_decoder(std::chrono::milliseconds timeout) const;
+
+  int fd_;
+  bool terminal_;
+  KeyDecoder decoder_;
+  int wakeup_fd_;
+  SignalCheck on_signal_;
+  Clock& clock_;
+  std::deque<KeyPress> queue_;
+  std::chrono::steady_clock::time_point last_byte_{};
+  bool at_end_ = false;
+};
+
+}  // namespace duelsort

@@ -1,0 +1,16 @@
+// The key capabilities of a terminfo entry, as the terminal keys they stand for.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/key_decoder.hpp"
+
+namespace duelsort {
+
+// The capabilities of entry `term` that start with ESC, read through libtinfo; lower function
+// key numbers come last, so that they win where an entry gives two keys one sequence.
+std::vector<std::pair<std::string, TermInput>> terminfo_keys(const char* term);
+
+}  // namespace duelsort

@@ -1,0 +1,60 @@
+// The key poll and the console line input, on the keyboard queue of the terminal (or of a
+// redirected standard input, or of a script in tests).
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "host/key_decoder.hpp"
+#include "host/key_input.hpp"
+#include "services/text.hpp"
+
+namespace duelsort {
+
+// "" when no key was taken; one character for a character key; 0 and the scan code for an
+// extended key.
+Text poll_key();
+// One edited line from the keyboard, echoed on the console at the cursor, ending with a line end.
+Text read_console_line();
+
+// Start-up: keys come from `input_fd` (standard input, already in raw mode when a terminal).
+void start_keyboard(int input_fd, bool input_is_terminal);
+// Keys come from `source` (not owned); `is_terminal` picks the keyboard or the redirected rules.
+void attach_key_source(KeySource* source, bool is_terminal);
+
+// The end with an error pending: keys typed so far are dropped, then one key press is awaited.
+void discard_typed_keys();
+void wait_for_key_press();
+
+// The key text of a press; "" for keys without one (and for Ctrl-Break).
+std::string key_text(KeyPress key);
+
+struct LineEditState {
+  std::string text;  // 0 to 255 characters
+  int cursor = 0;    // 0 to text length
+  bool insert_mode = false;
+  std::string typed_ahead;  // 0 to 16 characters taken but not yet in text
+};
+
+inline constexpr int kMaxLineLength = 255;
+inline constexpr size_t kMaxTypedAhead = 16;
+
+// Key presses for tests: pressed keys, or raw terminal bytes decoded as the terminal's would be.
+class ScriptedKeys final : public KeySource {
+ public:
+  void press(KeyPress key) { keys_.push_back(key); }
+  void type(std::string_view characters);   // each byte a character key
+  void feed_bytes(std::string_view bytes);  // through a decoder with the built-in table
+  void end_input() { ended_ = true; }       // past the script the input is at its end
+
+  KeyWait next_key(KeyPress& key, std::chrono::milliseconds timeout) override;
+  void discard() override { keys_.clear(); }
+  size_t waiting() const { return keys_.size(); }
+
+ private:
+  std::deque<KeyPress> keys_;
+  bool ended_ = false;
+};
+
+}  // namespace duelsort
