@@ -1,0 +1,172 @@
+#include "host/terminal.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace duelsort {
+namespace {
+
+class TerminalOnPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(openpty(&master_, &slave_, name_, nullptr, nullptr), 0);
+    ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+  }
+  void TearDown() override {
+    if (master_ >= 0) close(master_);
+    close(slave_);
+  }
+  std::string drain() {
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) return bytes;
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) return bytes;
+      bytes.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  termios now() {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+  }
+  static bool same(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  char name_[256] = {};
+  termios before_{};
+};
+
+TEST_F(TerminalOnPty, ScreenGoesToStdoutThenTheTtyThenNowhere) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  struct Row {
+    int out_fd;
+    const char* tty_path;
+    bool has_screen;
+    bool output_is_terminal;
+  };
+  const Row rows[] = {
+      {slave_, "/nonexistent/tty", true, true},
+      {pipe_fds[1], name_, true, false},  // standard output redirected: the controlling terminal
+      {pipe_fds[1], "/nonexistent/tty", false, false},
+      {pipe_fds[1], "/dev/null", false, false},  // opens, but is no terminal
+      {pipe_fds[1], nullptr, false, false},
+  };
+  for (const Row& row : rows) {
+    Terminal terminal(slave_, row.out_fd, row.tty_path);
+    EXPECT_EQ(terminal.has_screen(), row.has_screen) << (row.tty_path ? row.tty_path : "-");
+    EXPECT_EQ(terminal.output_is_terminal(), row.output_is_terminal);
+    EXPECT_TRUE(terminal.input_is_terminal());
+    EXPECT_TRUE(terminal.write_all("ok")) << "memory only takes everything";
+  }
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+}
+
+TEST_F(TerminalOnPty, RawModeAndBackToTheFirstSettings) {
+  {
+    Terminal terminal(slave_, slave_, nullptr);
+    terminal.set_reset_sequence("\x1b[0m\x1b[?25h");
+    terminal.enter_raw_mode();
+    const termios raw = now();
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_iflag & (IXON | ICRNL | INLCR | IGNCR), 0u);
+    EXPECT_EQ(raw.c_cc[VMIN], 1);
+    EXPECT_EQ(raw.c_oflag, before_.c_oflag) << "output processing is left alone";
+
+    terminal.restore();
+    EXPECT_TRUE(same(now(), before_));
+    EXPECT_EQ(drain(), "\x1b[0m\x1b[?25h");
+    terminal.restore();
+    EXPECT_EQ(drain(), "") << "a second restore does nothing";
+
+    terminal.enter_raw_mode();  // taken back after a stop
+    EXPECT_EQ(now().c_lflag & ICANON, 0u);
+  }
+  EXPECT_TRUE(same(now(), before_)) << "the destructor restores too";
+  EXPECT_EQ(drain(), "\x1b[0m\x1b[?25h");
+}
+
+TEST_F(TerminalOnPty, InputThatIsNoTerminalIsLeftAlone) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  Terminal terminal(pipe_fds[0], slave_, nullptr);
+  EXPECT_FALSE(terminal.input_is_terminal());
+  terminal.enter_raw_mode();
+  EXPECT_TRUE(same(now(), before_));
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+}
+
+TEST_F(TerminalOnPty, EmergencyRestoreUsesThePreparedCopy) {
+  Terminal terminal(slave_, slave_, nullptr);
+  terminal.set_reset_sequence("\x1b[0m\x1b[?25h");
+  terminal.register_for_emergency();
+  terminal.enter_raw_mode();
+  emergency_restore_terminal();
+  EXPECT_TRUE(same(now(), before_));
+  EXPECT_EQ(drain(), "\x1b[0m\x1b[?25h");
+  emergency_restore_terminal();
+  EXPECT_EQ(drain(), "") << "once only";
+}
+
+TEST_F(TerminalOnPty, SizeComesFromTheTerminal) {
+  winsize w{30, 100, 0, 0};
+  ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &w), 0);
+  Terminal terminal(slave_, slave_, nullptr);
+  EXPECT_EQ(terminal.size(), (TerminalSize{30, 100}));
+  winsize none{0, 0, 0, 0};
+  ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &none), 0);
+  EXPECT_EQ(terminal.size(), std::nullopt);
+}
+
+TEST_F(TerminalOnPty, LargeWritesArriveWholeOnANonBlockingTerminal) {
+  // A terminal another program left non-blocking: EAGAIN waits for room instead of losing bytes.
+  fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK);
+  termios t = before_;
+  cfmakeraw(&t);
+  tcsetattr(slave_, TCSANOW, &t);
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i) bytes += static_cast<char>('a' + i % 26);
+  std::string received;
+  std::thread reader([&] {
+    char buffer[4096];
+    while (received.size() < bytes.size()) {
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      received.append(buffer, static_cast<size_t>(n));
+    }
+  });
+  Terminal terminal(slave_, slave_, nullptr);
+  EXPECT_TRUE(terminal.write_all(bytes));
+  reader.join();
+  EXPECT_EQ(received, bytes);
+}
+
+TEST_F(TerminalOnPty, AHungUpTerminalEndsWritingForGood) {
+  Terminal terminal(slave_, slave_, nullptr);
+  close(master_);
+  master_ = -1;
+  EXPECT_FALSE(terminal.write_all("lost"));
+  EXPECT_TRUE(terminal.gone());
+  EXPECT_FALSE(terminal.write_all("more"));
+  terminal.restore();  // must neither hang nor fail
+}
+
+}  // namespace
+}  // namespace duelsort
