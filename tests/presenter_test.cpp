@@ -78,7 +78,9 @@ TEST(Cp437, EveryByteHasAPrintableGlyph) {
   for (int code = 0; code < 256; ++code) {
     const char32_t cp = cp437_code_point(static_cast<std::uint8_t>(code));
     EXPECT_FALSE(cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) << "control for " << code;
-    if (code >= 0x20 && code < 0x7F) EXPECT_EQ(cp, static_cast<char32_t>(code));
+    if (code >= 0x20 && code < 0x7F) {
+      EXPECT_EQ(cp, static_cast<char32_t>(code));
+    }
     const char ascii = cp437_ascii(static_cast<std::uint8_t>(code));
     EXPECT_TRUE(ascii >= 0x20 && ascii < 0x7F) << "look-alike for " << code;
   }
