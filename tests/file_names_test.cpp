@@ -1,0 +1,135 @@
+// Typed names to normalised names, and their lookup on a real directory tree.
+#include "services/file_names.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "channel_test_support.hpp"
+#include "services/runtime_errors.hpp"
+
+namespace duelsort {
+namespace {
+
+using testing::error_of;
+using testing::ScratchDirectory;
+using testing::write_file;
+
+class FileNames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    arm_error_trap([] {});
+  }
+};
+
+TEST_F(FileNames, TypedNamesNormalise) {
+  const std::string long_base(120, 'A');
+  const struct {
+    const char* typed;
+    std::string full_name;  // "" when `error` is raised
+    int error;
+  } cases[] = {
+      {"fruit.txt", "C:\\home\\user\\FRUIT.TXT", 0},
+      {"Fruit.Txt", "C:\\home\\user\\FRUIT.TXT", 0},
+      {"c:fruit.txt", "C:\\home\\user\\FRUIT.TXT", 0},
+      {"C:\\lists\\fruit.txt", "C:\\LISTS\\FRUIT.TXT", 0},
+      {"/lists/fruit.txt", "C:\\LISTS\\FRUIT.TXT", 0},
+      {"sub/deeper\\x", "C:\\home\\user\\SUB\\DEEPER\\X", 0},
+      {".\\a\\.\\b", "C:\\home\\user\\A\\B", 0},
+      {"a\\..\\b", "C:\\home\\user\\B", 0},
+      {"..\\other.txt", "C:\\home\\OTHER.TXT", 0},
+      {"..\\..\\top", "C:\\TOP", 0},
+      {"a\\\\b", "C:\\home\\user\\A\\B", 0},
+      {"abcdefghij", "C:\\home\\user\\ABCDEFGH.IJ", 0},
+      {"abcdefgh.extension", "C:\\home\\user\\ABCDEFGH.EXTENSION", 0},
+      {"fruit.", "C:\\home\\user\\FRUIT", 0},
+      {".profile", "C:\\home\\user\\.PROFILE", 0},
+      {"my list.txt", "C:\\home\\user\\MY LIST.TXT", 0},
+      {"x~y!z#(1)&'", "C:\\home\\user\\X~Y!Z#(1.)&'", 0},
+      {"\\", "C:\\", 0},
+      {"abcdefghij.txt", "", kBadFileName},
+      {"a.b.c", "", kBadFileName},
+      {"..\\..\\..\\x", "", kBadFileName},
+      {"\\..", "", kBadFileName},
+      {"...", "", kBadFileName},
+      {"..x", "", kBadFileName},
+      {"a\\..b\\c", "", kBadFileName},
+      {"fruit*.txt", "", kBadFileName},
+      {"fruit?.txt", "", kBadFileName},
+      {"a+b", "", kBadFileName},
+      {"a,b", "", kBadFileName},
+      {"a;b", "", kBadFileName},
+      {"a<b", "", kBadFileName},
+      {"a=b", "", kBadFileName},
+      {"a>b", "", kBadFileName},
+      {"a[b", "", kBadFileName},
+      {"a]b", "", kBadFileName},
+      {"a|b", "", kBadFileName},
+      {"a\"b", "", kBadFileName},
+      {"ab:c", "", kBadFileName},
+      {"a:b", "", kDeviceUnavailable},
+      {"lpt4:", "", kBadFileName},
+      {"a\tb", "", kBadFileName},
+      {"caf\x82", "", kBadFileName},
+      {"del\x7f", "", kBadFileName},
+      {"d:fruit.txt", "", kDeviceUnavailable},
+      {"d:\\fruit.txt", "", kDeviceUnavailable},
+      {"d:\\bad*", "", kBadFileName},
+  };
+  for (const auto& c : cases) {
+    FileName name;
+    const int error = error_of([&] { name = normalise_file_name(c.typed, "/home/user"); });
+    EXPECT_EQ(error, c.error) << c.typed;
+    if (c.error == 0) {
+      EXPECT_EQ(name.full_name, c.full_name) << c.typed;
+    }
+  }
+}
+
+TEST_F(FileNames, TheLimitCountsTheTypedPartsOnly) {
+  // C:, \AAAAAAAA, \BBBBBBBB. and 108 characters of extension make 129; one more is too many.
+  const std::string parts =
+      std::string(8, 'A') + "\\" + std::string(8, 'B') + "." + std::string(108, 'C');
+  FileName name;
+  EXPECT_EQ(error_of([&] { name = normalise_file_name("\\" + parts, "/"); }), 0);
+  EXPECT_EQ(error_of([&] { normalise_file_name("\\" + parts + "B", "/"); }), kBadFileName);
+  // A long working directory of any case never makes a name bad.
+  const std::string deep = "/" + std::string(200, 'w') + "/Lower/Case";
+  ASSERT_EQ(error_of([&] { name = normalise_file_name(parts, deep); }), 0);
+  EXPECT_EQ(name.host_prefix.back(), "Case");
+  // The ninth-character dot counts: eight letters, a dot and the rest.
+  EXPECT_EQ(error_of([] { normalise_file_name(std::string(126, 'C'), "/"); }), kBadFileName);
+}
+
+TEST_F(FileNames, PartsAreFoundOnTheHostWithoutRegardToCase) {
+  ScratchDirectory scratch;
+  std::filesystem::create_directories(scratch / "Lists/Old");
+  write_file(scratch / "Lists/Old/fruit.TXT", "x");
+  write_file(scratch / "Lists/exact.txt", "lower");
+  write_file(scratch / "Lists/EXACT.TXT", "upper");
+  write_file(scratch / "Lists/Mixed.txt", "M");
+  write_file(scratch / "Lists/mixed.TXT", "m");
+  const std::string here = scratch.path().string();
+  const std::string dir = here + "/Lists/";
+  const struct {
+    const char* typed;
+    HostPath::Found found;
+    std::string path;
+  } cases[] = {
+      {"lists\\old\\fruit.txt", HostPath::Found::file, dir + "Old/fruit.TXT"},
+      {"lists\\exact.txt", HostPath::Found::file, dir + "EXACT.TXT"},  // exact match first
+      {"lists\\mixed.txt", HostPath::Found::file, dir + "Mixed.txt"},  // first in name order
+      {"LISTS\\NEW.DAT", HostPath::Found::missing, dir + "NEW.DAT"},   // created upper case
+      {"lists\\none\\x.txt", HostPath::Found::directory_missing, dir + "NONE"},
+      {"lists", HostPath::Found::file, here + "/Lists"},
+  };
+  for (const auto& c : cases) {
+    const HostPath where = find_host_path(normalise_file_name(Text(c.typed)));
+    EXPECT_EQ(where.found, c.found) << c.typed;
+    EXPECT_EQ(where.path, c.path) << c.typed;
+  }
+}
+
+}  // namespace
+}  // namespace duelsort
