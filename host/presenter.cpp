@@ -223,6 +223,38 @@ void write_changed_cells(std::string& out, const TerminalProfile& p, SentScreen&
   }
 }
 
+// The changed cells, then the cursor back to (row, column). When the cursor already stands there,
+// saving and restoring it (DECSC, DECRC: 2 bytes each) can be cheaper than moving it back; the
+// restore also brings back the colours in force at the save.
+void write_changes_and_return(std::string& out, const TerminalProfile& p, SentScreen& sent,
+                              const ConsoleState& console, int row, int column) {
+  const bool cursor_stays = sent.row == row && sent.column == column;
+  SentScreen moved = sent;
+  std::string plain;
+  write_changed_cells(plain, p, moved, console);
+  move_to(plain, moved, row, column);
+  if (cursor_stays && plain.size() > 4) {
+    SentScreen saved = sent;
+    std::string bracketed =
+        "\x1b"
+        "7";
+    write_changed_cells(bracketed, p, saved, console);
+    bracketed +=
+        "\x1b"
+        "8";
+    if (bracketed.size() < plain.size()) {
+      saved.row = row;
+      saved.column = column;
+      saved.attribute = sent.attribute;
+      sent = saved;
+      out += bracketed;
+      return;
+    }
+  }
+  sent = moved;
+  out += plain;
+}
+
 void show_cursor(std::string& out, const TerminalProfile& p, SentScreen& sent, CursorShape shape) {
   const int wanted = static_cast<int>(shape);
   if (sent.cursor == wanted) return;
@@ -255,13 +287,15 @@ void render_frame(const ConsoleState& console, const TerminalProfile& p,
     out += kHideCursor;  // before drawing, so that it does not flicker over the screen
     sent.cursor = static_cast<int>(CursorShape::hidden);
   }
+  // Column 81 is the pending wrap after column 80; the cursor shows on column 80.
+  const int row = console.row;
+  const int column = std::min(console.column, kScreenColumns);
   if (sent.valid) {
-    write_changed_cells(out, p, sent, console);
+    write_changes_and_return(out, p, sent, console, row, column);
   } else {
     write_every_cell(out, p, sent, console);
   }
-  // Column 81 is the pending wrap after column 80; the cursor shows on column 80.
-  move_to(out, sent, console.row, std::min(console.column, kScreenColumns));
+  move_to(out, sent, row, column);
   if (console.cursor != CursorShape::hidden) show_cursor(out, p, sent, console.cursor);
 }
 

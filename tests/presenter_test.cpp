@@ -174,6 +174,22 @@ TEST(Presenter, ShortGapsAreRewrittenInsteadOfSkipped) {
   EXPECT_EQ(view.next(), "\x1b[5;10HX  Y\x1b[16CZ");
 }
 
+TEST(Presenter, ACursorThatStaysIsSavedAndRestoredWhenThatIsShorter) {
+  Shown view;
+  view.console.row = 14;
+  view.console.column = 41;
+  ++view.console.generation;
+  view.next();
+  put(view.console, 20, 10, "x", 0x4F);
+  EXPECT_EQ(view.next(),
+            "\x1b"
+            "7\x1b[20;10H\x1b[97;41mx\x1b"
+            "8");
+  EXPECT_EQ(view.sent.attribute, 7) << "the restore brings the saved colours back";
+  put(view.console, 14, 42, "y", 7);
+  EXPECT_EQ(view.next(), " y\x1b[2D") << "a short way back beats the save";
+}
+
 TEST(Presenter, AfterColumn80TheNextMoveIsAbsolute) {
   Shown view;
   put(view.console, 6, 80, "E", 7);
