@@ -274,6 +274,7 @@ std::vector<KeyPress> KeyDecoder::take_keys() {
 void KeyDecoder::reset() {
   pending_.clear();
   alt_prefix_ = false;
+  overlong_ = false;
   ready_.clear();
 }
 
@@ -288,6 +289,7 @@ DecodeResult KeyDecoder::emit(TermInput input) {
 DecodeResult KeyDecoder::drop() {
   pending_.clear();
   alt_prefix_ = false;
+  overlong_ = false;
   return ready_.empty() ? DecodeResult::no_match : DecodeResult::complete;
 }
 
@@ -346,8 +348,15 @@ DecodeResult KeyDecoder::settle_structured() {
   constexpr size_t kLongestSequence = 32;
   const std::uint8_t last = static_cast<std::uint8_t>(pending_.back());
   const bool parameter = last >= 0x20 && last <= 0x3F;
-  if (parameter && pending_.size() < kLongestSequence) return DecodeResult::partial;
-  if (parameter || pending_[1] != '[') return drop();
+  if (parameter) {
+    // A runaway sequence is kept short and swallowed up to its final byte.
+    if (pending_.size() > kLongestSequence) {
+      pending_.pop_back();
+      overlong_ = true;
+    }
+    return DecodeResult::partial;
+  }
+  if (overlong_ || pending_[1] != '[') return drop();
   std::array<long, 3> p{0, 1, 0};
   size_t count = 0;
   const std::string_view body = std::string_view(pending_).substr(2, pending_.size() - 3);

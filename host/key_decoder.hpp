@@ -121,6 +121,7 @@ class KeyDecoder {
   std::chrono::milliseconds esc_timeout_;
   std::string pending_;
   bool alt_prefix_ = false;  // ESC ESC: the next key comes with Alt
+  bool overlong_ = false;    // a sequence past any known length, dropped at its end
   std::vector<KeyPress> ready_;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,8 @@ inline constexpr size_t kMaxTypedAhead = 16;
 class ScriptedKeys final : public KeySource {
  public:
   void press(KeyPress key) { keys_.push_back(key); }
+  // The typist is slower than the program here: a look for a waiting key finds none.
+  void gap() { keys_.push_back(std::nullopt); }
   void type(std::string_view characters);   // each byte a character key
   void feed_bytes(std::string_view bytes);  // through a decoder with the built-in table
   void end_input() { ended_ = true; }       // past the script the input is at its end
@@ -53,7 +56,7 @@ class ScriptedKeys final : public KeySource {
   size_t waiting() const { return keys_.size(); }
 
  private:
-  std::deque<KeyPress> keys_;
+  std::deque<std::optional<KeyPress>> keys_;
   bool ended_ = false;
 };
 
