@@ -1,0 +1,202 @@
+#include "services/keyboard.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "host/clock.hpp"
+#include "host/key_input.hpp"
+#include "services/runtime_errors.hpp"
+
+namespace duelsort {
+namespace {
+
+using std::chrono::milliseconds;
+
+std::string poll() {
+  return std::string(poll_key().bytes());
+}
+
+class KeyPoll : public testing::Test {
+ protected:
+  void SetUp() override { attach_key_source(&keys, true); }
+  void TearDown() override { attach_key_source(nullptr, true); }
+  ScriptedKeys keys;
+};
+
+TEST_F(KeyPoll, TakesTypedKeysInOrderThenNothing) {
+  EXPECT_EQ(poll(), "");
+  keys.type("ab");
+  EXPECT_EQ(poll(), "a");
+  EXPECT_EQ(poll(), "b");
+  EXPECT_EQ(poll(), "");
+}
+
+TEST_F(KeyPoll, ExtendedKeysGiveZeroAndTheScanCode) {
+  struct Row {
+    std::string_view bytes;
+    std::string text;
+  };
+  const Row rows[] = {
+      {"\x1bOP", std::string("\0;", 2)},  // F1
+      {"\x1b[A", std::string("\0H", 2)},  // Up
+      {"\x1b"
+       "a",
+       std::string("\0\x1e", 2)},                             // Alt-A
+      {"\x1b[Z", std::string("\0\x0f", 2)},                   // Shift-Tab
+      {std::string_view("\0", 1), std::string("\0\x03", 2)},  // Ctrl-2
+      {"\x03", "\x03"},                                       // Ctrl-C is a key here, not a break
+      {"\x7f", "\x08"},                                       // Backspace
+      {"\x1b", "\x1b"},                                       // Esc, once the input is quiet
+  };
+  for (const Row& row : rows) {
+    keys.feed_bytes(row.bytes);
+    EXPECT_EQ(poll(), row.text) << testing::PrintToString(std::string(row.bytes));
+  }
+}
+
+TEST_F(KeyPoll, CtrlBreakIsDroppedAndTheNextWaitingKeyTaken) {
+  keys.press(KeyPress::ctrl_break());
+  keys.type("x");
+  EXPECT_EQ(poll(), "x");
+  keys.press(KeyPress::ctrl_break());
+  EXPECT_EQ(poll(), "");
+}
+
+TEST_F(KeyPoll, OtherExtendedKeyGivesNothingAndIsGone) {
+  keys.feed_bytes("\x1b[E");  // keypad 5
+  keys.type("y");
+  EXPECT_EQ(poll(), "");
+  EXPECT_EQ(poll(), "y");
+}
+
+TEST(KeyPollRedirected, WaitsForBytesAndEndsTheProgramAtTheEnd) {
+  ScriptedKeys keys;
+  attach_key_source(&keys, false);
+  keys.type(std::string_view("a\x1b\x08\0", 4));
+  keys.press(KeyPress::ctrl_break());
+  keys.type("\x7f");
+  keys.end_input();
+  EXPECT_EQ(poll(), "a");
+  EXPECT_EQ(poll(), "\x1b");
+  EXPECT_EQ(poll(), "\x08");
+  EXPECT_EQ(poll(), std::string("\0", 1));
+  EXPECT_EQ(poll(), "\x7f");  // the break was dropped; the poll waited for the next byte
+  EXPECT_THROW(poll(), ProgramExit);
+  attach_key_source(nullptr, true);
+}
+
+// --- the input descriptor ------------------------------------------------------------------
+
+struct Pipe {
+  Pipe() {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    read_end = fds[0];
+    write_end = fds[1];
+  }
+  ~Pipe() {
+    if (read_end >= 0) close(read_end);
+    close_write();
+  }
+  void write_bytes(std::string_view bytes) const {
+    ASSERT_EQ(write(write_end, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void close_write() {
+    if (write_end >= 0) close(write_end);
+    write_end = -1;
+  }
+  int read_end = -1;
+  int write_end = -1;
+};
+
+std::string next(KeySource& source, milliseconds timeout = kWaitForever) {
+  KeyPress key;
+  switch (source.next_key(key, timeout)) {
+    case KeyWait::nothing:
+      return "nothing";
+    case KeyWait::end_of_input:
+      return "end";
+    case KeyWait::key:
+      break;
+  }
+  return key.kind == KeyPress::Kind::ctrl_break ? "break" : key_text(key);
+}
+
+TEST(FdKeySource, DecodesATerminalsBytes) {
+  Pipe input;
+  FdKeySource source(input.read_end, true, KeyDecoder(KeyTable::built_in()), -1, nullptr,
+                     system_clock());
+  EXPECT_EQ(next(source, milliseconds(0)), "nothing");
+  input.write_bytes("a\x1b[B\xc3\xa9");
+  EXPECT_EQ(next(source), "a");
+  EXPECT_EQ(next(source), std::string("\0P", 2));
+  EXPECT_EQ(next(source), "\x82");
+  // A lone ESC becomes Esc once the input has been quiet for the timeout.
+  input.write_bytes("\x1b");
+  EXPECT_EQ(next(source), "\x1b");
+  input.write_bytes("\x1b[1;5");  // cut off by the end of the input: dropped
+  input.close_write();
+  EXPECT_EQ(next(source), "end");
+  EXPECT_EQ(next(source, milliseconds(0)), "end");
+}
+
+TEST(FdKeySource, RedirectedInputGivesEveryByteAsItIs) {
+  Pipe input;
+  FdKeySource source(input.read_end, false, KeyDecoder(KeyTable::built_in()), -1, nullptr,
+                     system_clock());
+  input.write_bytes("\x1b[A\x7f");
+  input.close_write();
+  for (std::string_view want : {"\x1b", "[", "A", "\x7f", "end"}) EXPECT_EQ(next(source), want);
+}
+
+TEST(FdKeySource, SignalWakeupBringsCtrlBreak) {
+  Pipe input;
+  Pipe wakeup;
+  int checks = 0;
+  FdKeySource source(
+      input.read_end, true, KeyDecoder(KeyTable::built_in()), wakeup.read_end,
+      [&] {
+        char byte;
+        EXPECT_EQ(read(wakeup.read_end, &byte, 1), 1);
+        return ++checks == 1;  // the first wake-up is a SIGINT, the second another signal
+      },
+      system_clock());
+  wakeup.write_bytes("s");
+  EXPECT_EQ(next(source), "break");
+  wakeup.write_bytes("s");
+  EXPECT_EQ(next(source, milliseconds(20)), "nothing");
+  EXPECT_EQ(checks, 2);
+}
+
+TEST(FdKeySource, DiscardDropsWhatWasTyped) {
+  Pipe input;
+  FdKeySource source(input.read_end, true, KeyDecoder(KeyTable::built_in()), -1, nullptr,
+                     system_clock());
+  input.write_bytes("abc\x1b[");
+  EXPECT_EQ(next(source), "a");
+  source.discard();
+  EXPECT_EQ(next(source, milliseconds(0)), "nothing");
+  input.write_bytes("z");
+  EXPECT_EQ(next(source), "z");
+}
+
+TEST(KeyboardEnd, WaitForKeyPressTakesOneKeyAfterTheDiscard) {
+  Pipe input;
+  FdKeySource source(input.read_end, true, KeyDecoder(KeyTable::built_in()), -1, nullptr,
+                     system_clock());
+  attach_key_source(&source, true);
+  input.write_bytes("typed before");
+  discard_typed_keys();
+  input.write_bytes("qr");
+  wait_for_key_press();
+  EXPECT_EQ(poll(), "r");
+  input.close_write();
+  wait_for_key_press();  // at the end of the input it returns rather than waiting for ever
+  attach_key_source(nullptr, true);
+}
+
+}  // namespace
+}  // namespace duelsort
