@@ -476,12 +476,13 @@ void ScriptedKeys::feed_bytes(std::string_view bytes) {
 KeyWait ScriptedKeys::next_key(KeyPress& key, std::chrono::milliseconds timeout) {
   while (!keys_.empty()) {
     const std::optional<KeyPress> next = keys_.front();
+    // A gap holds back the keys after it until the program waits.
+    if (!next && timeout == std::chrono::milliseconds(0)) return KeyWait::nothing;
     keys_.pop_front();
     if (next) {
       key = *next;
       return KeyWait::key;
     }
-    if (timeout == std::chrono::milliseconds(0)) return KeyWait::nothing;
   }
   // A wait without limit on an empty script would never end: the script is at its end.
   return ended_ || timeout < std::chrono::milliseconds(0) ? KeyWait::end_of_input
