@@ -159,7 +159,8 @@ int Printer::send(std::uint8_t byte) {
 int Printer::close() {
   int error = out_.close();
   if (command_ > 0) {
-    if (stuck_) ::kill(command_, SIGTERM);
+    // The command leads its own process group, so whatever it started stops with it.
+    if (stuck_ && ::kill(-command_, SIGTERM) != 0) ::kill(command_, SIGTERM);
     int status = 0;
     while (::waitpid(command_, &status, 0) < 0 && errno == EINTR) {
     }

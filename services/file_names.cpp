@@ -150,7 +150,14 @@ HostPath find_host_path(const FileName& name) {
       return found;
     }
     directory += entry;
-    if (!last) directory += "/";
+    if (last) break;
+    int error = 0;
+    if (host::file_kind(directory, error) != host::FileKind::directory) {
+      found.found = HostPath::Found::directory_missing;
+      found.path = directory;
+      return found;
+    }
+    directory += "/";
   }
   found.found = HostPath::Found::file;
   found.path = directory;

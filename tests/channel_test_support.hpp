@@ -63,8 +63,26 @@ class ScratchDirectory {
   std::filesystem::path path_;
 };
 
-// Every test starts with no channel open, an armed trap, and the printers at column 0.
+// The program's ends with no terminal: they print nothing and wait for nothing.
+inline LifetimeHost& quiet_host() {
+  struct QuietHost final : LifetimeHost {
+    void write_message(std::string_view) override {}
+    void write_message_line_end() override {}
+    bool streams_are_console() override { return false; }
+    void short_wait() override {}
+    void discard_typed_keys() override {}
+    void wait_for_key_press() override {}
+    void bell() override {}
+    void restore_console() override {}
+  };
+  static QuietHost host;
+  return host;
+}
+
+// Every test starts from a fresh error state with an armed trap, no channel open, and the
+// printers at column 0.
 inline void fresh_channels() {
+  start_program(quiet_host());
   arm_error_trap([] {});
   error_of([] { close_all_channels(); });
   start_channels({});

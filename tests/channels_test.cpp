@@ -1,0 +1,460 @@
+// Channels on real files, devices and spooler commands; the command tail and the clock.
+#include "services/channels.hpp"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "channel_test_support.hpp"
+#include "host/printer.hpp"
+#include "services/console.hpp"
+#include "services/runtime_errors.hpp"
+#include "services/text.hpp"
+
+namespace duelsort {
+namespace {
+
+using testing::error_of;
+using testing::error_of_unprivileged;
+using testing::read_file;
+using testing::ScratchDirectory;
+using testing::write_file;
+
+void put_text(int number, const std::string& bytes) {
+  for (const char c : bytes) channel_put_byte(number, static_cast<std::uint8_t>(c));
+}
+
+std::string repeat(int count, char c) {
+  return std::string(static_cast<size_t>(count), c);
+}
+
+class Channels : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::fresh_channels(); }
+  void TearDown() override {
+    error_of([] { close_all_channels(); });
+  }
+
+  ScratchDirectory scratch;
+};
+
+// ---- disk files
+
+TEST_F(Channels, AReportOverOneBlockHoldsTheSameBytesAsOneWrite) {
+  std::string expected;
+  open_channel("DUELSORT.dat", ChannelMode::output, 1);
+  for (int line = 0; line < 150; ++line) {
+    const std::string text = "line " + std::to_string(line) + " \x82\xc9\x0c\t";
+    put_text(1, text);
+    channel_end_line(1);
+    expected += text + "\r\n";
+  }
+  ASSERT_GT(expected.size(), 3u * kChannelBufferSize);
+  close_all_channels();
+  EXPECT_EQ(read_file(scratch / "DUELSORT.DAT"), expected) << "no byte changed, none added";
+  EXPECT_FALSE(std::filesystem::exists(scratch / "DUELSORT.dat"));
+}
+
+TEST_F(Channels, AnExistingFileIsCutWhenTheFirstBlockIsWritten) {
+  write_file(scratch / "duelsort.dat", repeat(2000, 'o'));
+  open_channel("DUELSORT.dat", ChannelMode::output, 1);
+  EXPECT_EQ(read_file(scratch / "duelsort.dat").size(), 2000u) << "nothing is cut at opening";
+  put_text(1, repeat(kChannelBufferSize + 1, 'n'));
+  EXPECT_EQ(read_file(scratch / "duelsort.dat"), repeat(kChannelBufferSize, 'n'));
+  close_all_channels();
+  EXPECT_EQ(read_file(scratch / "duelsort.dat"), repeat(kChannelBufferSize + 1, 'n'));
+  EXPECT_FALSE(std::filesystem::exists(scratch / "DUELSORT.DAT")) << "the file found is used";
+
+  open_channel("duelsort.dat", ChannelMode::output, 1);
+  close_all_channels();
+  EXPECT_EQ(read_file(scratch / "duelsort.dat"), "") << "opened and closed: left empty";
+}
+
+TEST_F(Channels, ADiskChannelCountsItsColumnAndNeverBreaksALine) {
+  open_channel("OUT.TXT", ChannelMode::output, 1);
+  EXPECT_EQ(channel_width(1), 255);
+  const struct {
+    std::string bytes;
+    int column;
+  } steps[] = {
+      {"abc", 3}, {"\n\b\x0c\t\x07", 3}, {"\r", 0}, {repeat(300, 'x'), 300 % 256}, {"\x82", 45},
+  };
+  for (const auto& step : steps) {
+    put_text(1, step.bytes);
+    EXPECT_EQ(channel_column(1), step.column);
+  }
+  channel_end_line(1);
+  EXPECT_EQ(channel_column(1), 0);
+  close_all_channels();
+  EXPECT_EQ(read_file(scratch / "OUT.TXT"), "abc\n\b\x0c\t\x07\r" + repeat(300, 'x') + "\x82\r\n");
+}
+
+TEST_F(Channels, OpeningChecksItsStepsInOrder) {
+  write_file(scratch / "LIST.TXT", "x");
+  const struct {
+    const char* name;
+    ChannelMode mode;
+    int number;
+    int error;
+  } cases[] = {
+      {"", ChannelMode::input, 0, kBadFileNameOrNumber},
+      {"bad*name", ChannelMode::input, 0, kBadFileName},
+      {"e:list.txt", ChannelMode::input, 0, kDeviceUnavailable},
+      {"missing.txt", ChannelMode::input, 0, kBadFileNameOrNumber},
+      {"list.txt", ChannelMode::input, 256, kBadFileNameOrNumber},
+      {"list.txt", ChannelMode::input, -1, kBadFileNameOrNumber},
+      {"missing.txt", ChannelMode::input, 1, kFileNotFound},
+      {"nodir\\list.txt", ChannelMode::input, 1, kPathNotFound},
+      {"nodir\\new.txt", ChannelMode::output, 1, kPathNotFound},
+      {"list.txt\\x", ChannelMode::input, 1, kPathNotFound},
+      {".", ChannelMode::input, 1, kPathFileAccessError},
+      {".", ChannelMode::output, 1, kPathFileAccessError},
+      {"LPT1", ChannelMode::input, 1, kFileNotFound},  // no colon: a disk file name
+      {"$(touch pwned)", ChannelMode::input, 1, kFileNotFound},
+      {"|touch pwned", ChannelMode::input, 1, kBadFileName},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(error_of([&] { open_channel(c.name, c.mode, c.number); }), c.error) << c.name;
+    EXPECT_EQ(error_of([] { close_all_channels(); }), 0) << "nothing stays open: " << c.name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(scratch / "pwned")) << "a typed name is never run";
+  EXPECT_EQ(error_of([] { open_channel("list.txt", ChannelMode::input, 255); }), 0);
+}
+
+TEST_F(Channels, AnOpenChannelIsNotTouchedByASecondOpening) {
+  write_file(scratch / "LIST.TXT", "one\r\ntwo\r\n");
+  open_channel("list.txt", ChannelMode::input, 1);
+  EXPECT_EQ(read_channel_line(1), Text("one"));
+  EXPECT_EQ(error_of([] { open_channel("list.txt", ChannelMode::input, 1); }), kFileAlreadyOpen);
+  EXPECT_EQ(error_of([] { open_channel("OTHER.TXT", ChannelMode::output, 1); }), kFileAlreadyOpen);
+  EXPECT_FALSE(std::filesystem::exists(scratch / "OTHER.TXT"));
+  EXPECT_EQ(read_channel_line(1), Text("two"));
+}
+
+TEST_F(Channels, FilesThatMayNotBeUsedRaise75) {
+  write_file(scratch / "SECRET.TXT", "x");
+  write_file(scratch / "READONLY.DAT", "keep");
+  ::chmod((scratch / "SECRET.TXT").c_str(), 0200);
+  ::chmod((scratch / "READONLY.DAT").c_str(), 0444);
+  EXPECT_EQ(error_of_unprivileged([] { open_channel("secret.txt", ChannelMode::input, 1); }),
+            kPathFileAccessError);
+  EXPECT_EQ(error_of_unprivileged([] { open_channel("readonly.dat", ChannelMode::output, 1); }),
+            kPathFileAccessError);
+  EXPECT_EQ(error_of_unprivileged([] { open_channel("NEW.DAT", ChannelMode::output, 1); }),
+            kPathFileAccessError)
+      << "a directory that takes no new file";
+  EXPECT_EQ(read_file(scratch / "READONLY.DAT"), "keep");
+}
+
+TEST_F(Channels, AFullDiskClosesTheChannelAndRaises61) {
+  open_channel("C:\\DEV\\FULL", ChannelMode::output, 1);
+  put_text(1, repeat(kChannelBufferSize, 'x'));
+  EXPECT_EQ(error_of([] { channel_put_byte(1, 'y'); }), kDiskFull);
+  EXPECT_EQ(error_of([] { channel_put_byte(1, 'y'); }), kBadFileNameOrNumber) << "closed";
+
+  open_channel("/dev/full", ChannelMode::output, 1);
+  put_text(1, "short");
+  EXPECT_EQ(error_of([] { close_all_channels(); }), kDiskFull);
+  EXPECT_EQ(error_of([] { open_channel("/dev/full", ChannelMode::output, 1); }), 0) << "closed";
+}
+
+// In a small tmpfs of its own (a private mount namespace), the bytes before a full disk stay.
+TEST_F(Channels, BytesWrittenBeforeTheDiskFilledStay) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool isolated =
+        ::unshare(CLONE_NEWNS) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
+    if (!isolated || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", scratch.path().c_str(), "tmpfs", 0, "size=8k") != 0) {
+      ::_exit(200);
+    }
+    std::string report;
+    const int error = error_of([&] {
+      open_channel("REPORT.DAT", ChannelMode::output, 1);
+      for (int i = 0; i < 40000; ++i) {
+        report += static_cast<char>('a' + i % 26);
+        channel_put_byte(1, static_cast<std::uint8_t>(report.back()));
+      }
+    });
+    const std::string kept = read_file(scratch / "REPORT.DAT");
+    const bool prefix = !kept.empty() && report.compare(0, kept.size(), kept) == 0;
+    const bool closed = error_of([] { channel_put_byte(1, 'x'); }) == kBadFileNameOrNumber;
+    ::_exit(prefix && closed ? error : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 200) GTEST_SKIP() << "no private tmpfs can be mounted here";
+  EXPECT_EQ(WEXITSTATUS(status), kDiskFull);
+}
+
+TEST_F(Channels, TheEndsOfTheProgramCloseWhatIsOpen) {
+  open_channel("DUELSORT.dat", ChannelMode::output, 1);
+  put_text(1, "unsaved");
+  EXPECT_THROW(end_program(), ProgramExit);
+  EXPECT_EQ(read_file(scratch / "DUELSORT.DAT"), "unsaved");
+  testing::fresh_channels();
+}
+
+TEST_F(Channels, AnOpenChannelTakesItsRecordAndBufferFromTheTextStore) {
+  write_file(scratch / "LIST.TXT", "x");
+  const int before = text_store().used();
+  open_channel("list.txt", ChannelMode::input, 1);
+  EXPECT_GE(text_store().used() - before, kChannelRecordCost + kChannelBufferSize);
+  close_all_channels();
+  EXPECT_EQ(text_store().used(), before);
+
+  // Leave less room than a disk channel needs: 14, and nothing is opened.
+  const Text ballast(repeat(kMaxTextLength, 'b'));
+  const Text more_ballast(repeat(text_store().available() - 600, 'b'));
+  EXPECT_EQ(error_of([] { open_channel("list.txt", ChannelMode::input, 1); }), kOutOfStringSpace);
+  EXPECT_EQ(error_of([] { channel_at_end(1); }), kBadFileNameOrNumber);
+}
+
+// ---- device words
+
+TEST_F(Channels, DeviceWordsOpenByTheirRules) {
+  const struct {
+    const char* name;
+    ChannelMode mode;
+    int error;
+  } cases[] = {
+      {"lpt1:", ChannelMode::input, kBadFileMode},
+      {"LPT2:", ChannelMode::input, kBadFileMode},
+      {"Lpt3:x", ChannelMode::input, kBadFileMode},
+      {"SCRN:", ChannelMode::input, kBadFileMode},
+      {"cons:", ChannelMode::input, kBadFileMode},
+      {"KYBD:", ChannelMode::input, 0},
+      {"kybd:", ChannelMode::output, kBadFileMode},
+      {"SCRN:", ChannelMode::output, 0},
+      {"CONS:", ChannelMode::output, 0},
+      {"COM1:", ChannelMode::input, kDeviceUnavailable},
+      {"com2:", ChannelMode::output, kDeviceUnavailable},
+      {"PIPE:", ChannelMode::input, kDeviceUnavailable},
+      {"pipe:cmd", ChannelMode::output, kDeviceUnavailable},
+      {"LPT4:", ChannelMode::output, kBadFileName},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(error_of([&] { open_channel(c.name, c.mode, 1); }), c.error) << c.name;
+    close_all_channels();
+  }
+}
+
+TEST_F(Channels, TheScreenDevicePrintsOnTheConsole) {
+  reset_console();
+  open_channel("scrn:", ChannelMode::output, 1);
+  EXPECT_EQ(&channel_target(1), &console_target());
+  put_text(1, "Hi");
+  EXPECT_EQ(console().cell(1, 1).code, 'H');
+  EXPECT_EQ(console().cell(1, 2).code, 'i');
+  EXPECT_EQ(channel_column(1), 2);
+  EXPECT_EQ(channel_width(1), 80);
+}
+
+TEST_F(Channels, PrintingToAClosedOrInputChannelRaises) {
+  EXPECT_EQ(error_of([] { channel_target(1); }), kBadFileNameOrNumber);
+  EXPECT_EQ(error_of([] { channel_put_byte(0, 'x'); }), kBadFileNameOrNumber);
+  EXPECT_EQ(error_of([] { channel_end_line(256); }), kBadFileNameOrNumber);
+  write_file(scratch / "LIST.TXT", "x");
+  open_channel("list.txt", ChannelMode::input, 1);
+  EXPECT_EQ(error_of([] { channel_target(1); }), kBadFileMode);
+  EXPECT_EQ(error_of([] { channel_put_byte(1, 'x'); }), kBadFileMode);
+  EXPECT_EQ(error_of([] { channel_column(1); }), kBadFileMode);
+}
+
+// ---- printers
+
+class Printers : public Channels {
+ protected:
+  void SetUp() override {
+    Channels::SetUp();
+    ::setenv("DUELSORT_LPT1", (scratch / "paper1").c_str(), 1);
+    ::setenv("DUELSORT_LPT2", (scratch / "paper2").c_str(), 1);
+  }
+  void TearDown() override {
+    Channels::TearDown();
+    ::unsetenv("DUELSORT_LPT1");
+    ::unsetenv("DUELSORT_LPT2");
+    ::unsetenv("DUELSORT_LPT3");
+  }
+  std::string paper(int n) { return read_file(scratch / ("paper" + std::to_string(n))); }
+};
+
+TEST_F(Printers, BytesReachThePrinterWithItsLineRules) {
+  const struct {
+    const char* what;
+    std::string printed;  // "\x01" stands for a line end
+    std::string sent;
+  } cases[] = {
+      {"100 characters", repeat(100, 'a') + "\x01",
+       repeat(80, 'a') + "\r\n" + repeat(20, 'a') + "\r\n"},
+      {"exactly 80", repeat(80, 'b') + "\x01", repeat(80, 'b') + "\r\n\r\n"},
+      {"a form feed", "\x0c\x01", "\x0c\r\n"},
+      {"a CR gets its LF, an LF stays alone", "x\ry\nz\x01", "x\r\ny\nz\r\n"},
+      {"backspace takes a column back", repeat(79, 'c') + "\b\bde\x01",
+       repeat(79, 'c') + "\b\bde\r\n"},
+      {"backspace at column 0", "\b" + repeat(80, 'd'), "\b" + repeat(80, 'd') + "\r\n"},
+      {"tabs and controls leave the column", "\t\x07" + repeat(80, 'e'),
+       "\t\x07" + repeat(80, 'e') + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(scratch / "paper1");
+    open_channel("LPT1:", ChannelMode::output, 1);
+    EXPECT_EQ(channel_width(1), 80);
+    for (const char b : c.printed) {
+      if (b == '\x01') {
+        channel_end_line(1);
+      } else {
+        channel_put_byte(1, static_cast<std::uint8_t>(b));
+      }
+    }
+    EXPECT_EQ(channel_column(1), 0) << c.what;
+    close_all_channels();
+    EXPECT_EQ(paper(1), c.sent) << c.what;
+  }
+}
+
+TEST_F(Printers, EachPrinterKeepsItsColumnForTheWholeRun) {
+  write_file(scratch / "paper1", "before|");
+  open_channel("LPT1:", ChannelMode::output, 1);
+  put_text(1, repeat(30, 'a'));
+  close_all_channels();
+  open_channel("LPT2:", ChannelMode::output, 2);
+  EXPECT_EQ(channel_column(2), 0);
+  put_text(2, "x");
+  open_channel("lpt1:", ChannelMode::output, 1);
+  EXPECT_EQ(channel_column(1), 30);
+  put_text(1, repeat(50, 'b'));
+  EXPECT_EQ(channel_column(1), 0);
+  close_all_channels();
+  EXPECT_EQ(paper(1), "before|" + repeat(30, 'a') + repeat(50, 'b') + "\r\n")
+      << "appended to; nothing sent at opening or closing";
+  EXPECT_EQ(paper(2), "x");
+}
+
+TEST_F(Printers, PresenceAndDeviceConditions) {
+  ::setenv("DUELSORT_LPT1", "/dev/full", 1);
+  open_channel("LPT1:", ChannelMode::output, 1);  // paper is not tested at opening
+  EXPECT_EQ(error_of([] { channel_put_byte(1, 'x'); }), kOutOfPaper);
+  EXPECT_EQ(error_of([] { open_channel("LPT1:", ChannelMode::output, 1); }), kFileAlreadyOpen);
+  EXPECT_EQ(error_of([] { close_all_channels(); }), 0);
+
+  ::setenv("DUELSORT_LPT1", (scratch / "no/such/dir").c_str(), 1);
+  EXPECT_EQ(error_of([] { open_channel("LPT1:", ChannelMode::output, 1); }), kDeviceUnavailable);
+  ::setenv("DUELSORT_LPT1", scratch.path().c_str(), 1);
+  EXPECT_EQ(error_of([] { open_channel("LPT1:", ChannelMode::output, 1); }), kDeviceUnavailable);
+  ASSERT_EQ(::mkfifo((scratch / "fifo").c_str(), 0600), 0);
+  ::setenv("DUELSORT_LPT1", (scratch / "fifo").c_str(), 1);
+  EXPECT_EQ(error_of([] { open_channel("LPT1:", ChannelMode::output, 1); }), kDeviceUnavailable)
+      << "a FIFO that nobody reads";
+  if (!std::filesystem::exists("/dev/lp2")) {
+    EXPECT_EQ(error_of([] { open_channel("LPT3:", ChannelMode::output, 1); }), kDeviceUnavailable);
+  }
+  EXPECT_EQ(error_of([] { close_all_channels(); }), 0);
+}
+
+TEST_F(Printers, ASpoolerCommandGetsTheBytesOnItsInputOnly) {
+  const std::string out = (scratch / "spooled").string();
+  const std::string where = (scratch / "streams").string();
+  ::setenv("DUELSORT_LPT1",
+           ("|cat > '" + out + "'; l=$(readlink /proc/$$/fd/1 /proc/$$/fd/2); echo \"$l\" > '" +
+            where + "'")
+               .c_str(),
+           1);
+  open_channel("LPT1:", ChannelMode::output, 1);
+  put_text(1, "page\x0c");
+  channel_end_line(1);
+  close_all_channels();  // waits for the command
+  EXPECT_EQ(read_file(out), "page\x0c\r\n");
+  EXPECT_EQ(read_file(where), "/dev/null\n/dev/null\n") << "it cannot write on the screen";
+}
+
+TEST_F(Printers, AFailingSpoolerIsADeviceFaultReportedOnce) {
+  // Exits at once with status 3: the byte either meets the closed pipe or is taken and the
+  // status is reported at closing; never both, never neither.
+  ::setenv("DUELSORT_LPT1", "|exit 3", 1);
+  open_channel("LPT1:", ChannelMode::output, 1);
+  const int printing = error_of([] { channel_put_byte(1, 'x'); });
+  const int closing = error_of([] { close_all_channels(); });
+  EXPECT_EQ(printing + closing, kDeviceFault) << printing << " " << closing;
+
+  // A command that stops reading: EPIPE while printing, and the closing adds nothing.
+  ::setenv("DUELSORT_LPT1", "|exec 0<&-; exit 4", 1);
+  open_channel("LPT1:", ChannelMode::output, 1);
+  int error = 0;
+  for (int i = 0; i < 200000 && error == 0; ++i) {
+    error = error_of([] { channel_put_byte(1, 'x'); });
+  }
+  EXPECT_EQ(error, kDeviceFault);
+  EXPECT_EQ(error_of([] { close_all_channels(); }), 0);
+}
+
+TEST(HostPrinter, APrinterThatTakesNothingTimesOut) {
+  host::Printer printer;
+  printer.set_timeout(std::chrono::milliseconds(200));
+  ASSERT_EQ(printer.open(1, "|sleep 30"), 0);
+  int error = 0;
+  for (int i = 0; i < 1000000 && error == 0; ++i) error = printer.send('x');
+  EXPECT_EQ(error, ETIMEDOUT);
+  EXPECT_EQ(printer.close(), EIO) << "the stuck command is stopped, not waited for";
+}
+
+// ---- command tail and clock
+
+TEST(CommandTail, ArgumentsJoinedBlanksDroppedLettersFolded) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string tail;
+  } cases[] = {
+      {{}, ""},         {{"lpt2"}, "LPT2"},
+      {{"   "}, ""},    {{"  two", "words "}, "TWO WORDS "},
+      {{"", "x"}, "X"}, {{"\tTab", "\x82z"}, "\tTAB \x82Z"},
+  };
+  for (const auto& c : cases) {
+    start_channels(c.arguments);
+    EXPECT_EQ(command_tail(), Text(c.tail));
+  }
+  start_channels({});
+}
+
+class FixedClock final : public Clock {
+ public:
+  LocalTime now;
+  LocalTime local_time() override { return now; }
+  std::chrono::steady_clock::time_point monotonic() override { return {}; }
+  void sleep_for(std::chrono::milliseconds) override {}
+};
+
+TEST(Clock, DateTextAndSecondsCounter) {
+  FixedClock fixed;
+  set_clock(&fixed);
+  const struct {
+    LocalTime time;
+    std::string date;
+    float seconds;
+  } cases[] = {
+      {{1994, 3, 5, 0, 0, 0, 0}, "03-05-1994", 0.0f},
+      {{2001, 12, 31, 12, 0, 0, 50}, "12-31-2001", 43200.5f},
+      {{2026, 1, 9, 23, 59, 59, 99}, "01-09-2026", 86399.99f},
+      {{1980, 10, 10, 1, 2, 3, 4}, "10-10-1980", 3723.04f},
+  };
+  for (const auto& c : cases) {
+    fixed.now = c.time;
+    EXPECT_EQ(date_text(), Text(c.date));
+    EXPECT_EQ(seconds_since_midnight(), c.seconds) << c.date;
+  }
+  set_clock(nullptr);
+  EXPECT_EQ(&clock(), &system_clock());
+  EXPECT_EQ(date_text().length(), 10);
+}
+
+}  // namespace
+}  // namespace duelsort
