@@ -1,0 +1,277 @@
+"""The program's spine in a real terminal: the first screen, the ends, signals and resizes."""
+
+import os
+import re
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+import harness
+
+BOX_TOP = "\u2554" + "\u2550" * 37 + "\u2557"
+BOX_SIDE = "\u2551"
+BOX_BOTTOM = "\u255a" + "\u2550" * 37 + "\u255d"
+
+# The title box as drawn on rows 2 to 12 from column 21, with the texts laid over its blanks.
+TITLE_LINES = [
+    BOX_TOP,
+    BOX_SIDE + " " * 37 + BOX_SIDE,
+    BOX_SIDE + " " * 37 + BOX_SIDE,
+    BOX_SIDE + " " * 37 + BOX_SIDE,
+    BOX_SIDE + " " * 9 + "Pair Choice Ordering" + " " * 8 + BOX_SIDE,
+    BOX_SIDE + " " * 37 + BOX_SIDE,
+    BOX_SIDE + " " * 37 + BOX_SIDE,
+    BOX_SIDE + " " * 37 + BOX_SIDE,
+    BOX_SIDE + " " * 12 + "A. Pell Norvin" + " " * 11 + BOX_SIDE,
+    BOX_SIDE + " " * 13 + "Quarry Falls" + " " * 12 + BOX_SIDE,
+    BOX_BOTTOM,
+]
+# (row, column, text, PC foreground, PC background) laid over the box.
+TITLE_TEXTS = [
+    (3, 35, "DUELSORT.EXE", 15, 0),
+    (4, 38, " 1.02 ", 15, 4),
+    (8, 32, "Freely Distributed", 10, 0),
+]
+
+_SGR = re.compile(r"\x1b\[([0-9;]*)m")
+
+
+def pc_colour(ansi, bright):
+    """The PC colour number of an ANSI colour: red and blue bits swapped."""
+    return ((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2) | (8 if bright else 0)
+
+
+class Pen:
+    """SGR state as tmux reports it: PC colours (None for the default) and the attributes."""
+
+    def __init__(self):
+        self.fg = self.bg = None
+        self.bold = self.blink = self.reverse = False
+
+    def apply(self, params):
+        codes = [int(p) if p else 0 for p in params.split(";")] if params else [0]
+        for c in codes:
+            if c == 0:
+                self.__init__()
+            elif 30 <= c <= 37:
+                self.fg = pc_colour(c - 30, False)
+            elif 90 <= c <= 97:
+                self.fg = pc_colour(c - 90, True)
+            elif 40 <= c <= 47:
+                self.bg = pc_colour(c - 40, False)
+            elif c == 39:
+                self.fg = None
+            elif c == 49:
+                self.bg = None
+            elif c == 1:
+                self.bold = True
+            elif c == 5:
+                self.blink = True
+            elif c == 7:
+                self.reverse = True
+            elif c in (22, 25, 27):
+                setattr(self, {22: "bold", 25: "blink", 27: "reverse"}[c], False)
+
+    def look(self):
+        return (self.fg, self.bg, self.bold, self.blink, self.reverse)
+
+
+def cells(session):
+    """25 rows of 80 (character, (fg, bg, bold, blink, reverse)) read from the pane."""
+    out = session._tmux("capture-pane", "-p", "-e", "-N", "-t", "main").stdout
+    pen = Pen()
+    grid = []
+    for line in out.split("\n")[:25]:
+        row, pos = [], 0
+        while pos < len(line):
+            m = _SGR.match(line, pos)
+            if m:
+                pen.apply(m.group(1))
+                pos = m.end()
+            else:
+                row.append((line[pos], pen.look()))
+                pos += 1
+        grid.append(row)
+    return grid
+
+
+def colours(fg, bg):
+    return (fg, bg, False, False, False)
+
+
+def wait_rows(session, predicate, what, timeout=10.0):
+    deadline = time.monotonic() + timeout
+    while True:
+        rows = session.rows()
+        if predicate(rows):
+            return rows
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{what} did not show; screen:\n" + "\n".join(rows))
+        time.sleep(0.02)
+
+
+def cursor_visible(session):
+    return session._tmux("display-message", "-p", "-t", "main",
+                         "#{cursor_flag}").stdout.strip() == "1"
+
+
+class TitleScreen(unittest.TestCase):
+    def test_title_box_cell_by_cell(self):
+        with harness.Session() as s:
+            s.wait_for("Freely Distributed")
+            grid = cells(s)
+            expected = {}
+            for i, line in enumerate(TITLE_LINES):
+                # Each box line starts with a move to column 21: blanks in the box's colours.
+                for column in range(1, 21):
+                    expected[(i + 2, column)] = (" ", colours(9, 0))
+                for j, ch in enumerate(line):
+                    expected[(i + 2, j + 21)] = (ch, colours(9, 0))
+            for row, column, text, fg, bg in TITLE_TEXTS:
+                for j, ch in enumerate(text):
+                    expected[(row, column + j)] = (ch, colours(fg, bg))
+            for row in range(1, 14):
+                for column in range(1, 81):
+                    want = expected.get((row, column), (" ", colours(7, 0)))
+                    self.assertEqual(grid[row - 1][column - 1], want, f"cell {row},{column}")
+            self.assertTrue(cursor_visible(s), "the list prompt is reading a line")
+
+    def test_without_utf8_or_colours(self):
+        # (environment, top line, look of " 1.02 ", look of the box lines)
+        plain = (None, None, False, False, False)
+        rows = [
+            ({"LANG": "C", "LC_ALL": "C"}, "+" + "-" * 37 + "+", colours(15, 4), colours(9, 0)),
+            ({"TERM": "vt220"}, BOX_TOP, (None, None, True, False, True), (None, None, True,
+                                                                            False, False)),
+            ({"COLORTERM": "truecolor"}, BOX_TOP, None, None),
+        ]
+        for env, top, version_look, box_look in rows:
+            with self.subTest(env=env), harness.Session(env=env) as s:
+                s.wait_for("Freely Distributed")
+                screen = s.rows()
+                self.assertEqual(screen[1][20:59], top)
+                grid = cells(s)
+                if version_look:
+                    self.assertEqual(grid[3][38][1], version_look)
+                    self.assertEqual(grid[1][20][1], box_look)
+                    self.assertEqual(grid[0][0][1], colours(7, 0) if "TERM" not in env else plain)
+                else:
+                    raw = s.capture(escapes=True)
+                    self.assertIn("38;2;255;255;255", raw)  # tmux keeps the exact colours
+                    self.assertIn("48;2;170;0;0", raw)
+
+
+class Ends(unittest.TestCase):
+    def test_end_leaves_the_screen_cursor_and_settings(self):
+        with harness.Session() as s:
+            s.wait_for("Enter Data File Name:")
+            s.type("END")
+            s.keys("Enter")
+            self.assertEqual(s.wait_exit(), 0)
+            rows = s.rows()
+            self.assertEqual(rows[11][35:43], "DUELSORT")
+            self.assertTrue(all(not r.strip() for i, r in enumerate(rows) if i != 11))
+            self.assertEqual(s.cursor(), (13, 1))
+            self.assertTrue(cursor_visible(s))
+            self.assertEqual(s.stty_after(), s.stty_before())
+
+    def test_redirected_output_keeps_the_screen_on_the_terminal(self):
+        with harness.Session() as s0:
+            out = os.path.join(s0.dir, "out.txt")
+            with harness.Session(stdout=out) as s:
+                s.wait_for("Freely Distributed")
+                s.type("END")
+                s.keys("Enter")
+                self.assertEqual(s.wait_exit(), 0)
+                self.assertEqual(s.rows()[11][35:43], "DUELSORT")
+                self.assertEqual(s.stty_after(), s.stty_before())
+            with open(out, "rb") as f:
+                self.assertEqual(f.read(), b"", "the normal end prints nothing")
+
+    def test_signals_end_through_the_restore(self):
+        # Terminating signals end after the restore with their own status; a crash signal takes
+        # the emergency path.
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGSEGV):
+            with self.subTest(signal=sig.name), harness.Session() as s:
+                s.wait_for("Freely Distributed")
+                os.kill(s.pid(), sig)
+                self.assertEqual(s.wait_exit(), 128 + sig)
+                self.assertEqual(s.stty_after(), s.stty_before())
+                self.assertTrue(cursor_visible(s))
+                self.assertIn("Freely Distributed", "\n".join(s.rows()), "the last screen stays")
+
+
+class Resizes(unittest.TestCase):
+    def test_small_pane_shows_the_notice_until_it_grows(self):
+        with harness.Session(width=60, height=20) as s:
+            rows = s.wait_for("DUELSORT needs 80x25")
+            self.assertEqual(rows[0].rstrip(), "Terminal is 60x20; DUELSORT needs 80x25")
+            self.assertTrue(all(not r.strip() for r in rows[1:]))
+            s.resize(70, 30)
+            s.wait_for("Terminal is 70x30")
+            s.resize(80, 25)
+            rows = s.wait_for("Freely Distributed")
+            self.assertEqual(rows[1][20:59], BOX_TOP)
+            self.assertNotIn("needs", "\n".join(rows))
+
+    def test_stop_gives_the_terminal_back_and_continue_redraws(self):
+        # A stop needs a job-control shell: in the pane's plain sh the process group is orphaned
+        # and the system drops SIGTSTP. This bash runs the program as a job and brings it back
+        # to the foreground (as `fg` does) when it gets SIGUSR1.
+        with tempfile.TemporaryDirectory() as d:
+            wrapper = os.path.join(d, "spine_job.sh")
+            with open(wrapper, "w") as f:
+                f.write(JOB_SHELL)
+            os.chmod(wrapper, 0o755)
+            real, harness.BIN = harness.BIN, wrapper
+            try:
+                session = harness.Session(args=[real])
+            finally:
+                harness.BIN = real
+            with session as s:
+                s.wait_for("Freely Distributed")
+                shell = s.pid()
+                pid = int(subprocess.run(["pgrep", "-P", str(shell)], capture_output=True,
+                                         text=True).stdout.split()[0])
+                os.kill(pid, signal.SIGTSTP)
+                wait_rows(s, lambda _: _stopped(pid), "the stop")
+                tty = s._tmux("display-message", "-p", "-t", "main", "#{pane_tty}").stdout.strip()
+                settings = subprocess.run(["stty", "-g"], stdin=open(tty), capture_output=True,
+                                          text=True).stdout.strip()
+                self.assertEqual(settings, s.stty_before(), "the terminal is given back")
+                self.assertTrue(cursor_visible(s))
+                with open(tty, "wb", buffering=0) as t:
+                    t.write(b"\x1b[H\x1b[2Jscribbled over")  # another program used the terminal
+                s.wait_for("scribbled over")
+                os.kill(shell, signal.SIGUSR1)
+                rows = s.wait_for("Freely Distributed")
+                self.assertEqual(rows[1][20:59], BOX_TOP)
+                self.assertNotIn("scribbled", "\n".join(rows))
+                s.type("END")
+                s.keys("Enter")
+                self.assertEqual(s.wait_exit(), 0)
+                self.assertEqual(s.stty_after(), s.stty_before())
+
+
+JOB_SHELL = """#!/bin/bash
+set -m
+trap 'resume=1' USR1
+"$@"
+status=$?
+while [ -n "$(jobs -s)" ]; do
+  sleep 0.05
+  if [ -n "$resume" ]; then resume=; fg >/dev/null; status=$?; fi
+done
+exit $status
+"""
+
+
+def _stopped(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()[0] == "T"
+
+
+if __name__ == "__main__":
+    unittest.main()
