@@ -78,8 +78,8 @@ def colour_cells(session):
     """The screen as rows of (character, foreground, background), ANSI colour numbers or None for
     the terminal's default, read from tmux's capture with escapes."""
     grid = []
+    fg = bg = None  # tmux carries the colours from one line to the next
     for line in session.capture(escapes=True).split("\n")[:25]:
-        fg = bg = None
         row = []
         pos = 0
         while pos < len(line):

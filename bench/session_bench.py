@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""Two figures of the ranking program on a pseudo-terminal of 80x25 (TERM=xterm-256color).
+
+  pairs    40 varied items; one key per pair, the next key only once the next pair is on the
+           screen (read back through a terminal emulator): bytes per pair screen, key-to-frame
+           latency p50 and p99.
+  session  200 items answered through standard input from a file (19,900 answers, then F and N),
+           the screen on the pseudo-terminal: wall time and peak resident memory.
+
+Usage: bench/session_bench.py [--bin build/duelsort] [pairs|session ...]
+Needs the terminal emulator module pyte (Debian: python3-pyte).
+"""
+
+import argparse
+import fcntl
+import os
+import pty
+import random
+import select
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+try:
+    import pyte
+except ImportError:  # Debian's module under a Python that does not look there
+    sys.path.append("/usr/lib/python3/dist-packages")
+    import pyte
+
+ROWS, COLUMNS = 25, 80
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class Terminal:
+    """The program on a pseudo-terminal, with an emulator that keeps the screen it draws."""
+
+    def __init__(self, binary, cwd, stdin_path=None):
+        self.master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        env.pop("COLORTERM", None)
+        stdin = open(stdin_path, "rb") if stdin_path else slave
+
+        def take_terminal():
+            os.setsid()
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+
+        self.proc = subprocess.Popen([binary], cwd=cwd, stdin=stdin, stdout=slave, stderr=slave,
+                                     env=env, preexec_fn=take_terminal, close_fds=True)
+        os.close(slave)
+        if stdin_path:
+            stdin.close()
+        self.screen = pyte.Screen(COLUMNS, ROWS)
+        self.stream = pyte.ByteStream(self.screen)
+        self.total_bytes = 0
+
+    def read(self, timeout):
+        """Feeds whatever arrives within `timeout` seconds to the emulator; returns its size."""
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if not ready:
+            return 0
+        try:
+            data = os.read(self.master, 65536)
+        except OSError:  # the program has ended and the pty is gone
+            return -1
+        if not data:
+            return -1
+        self.total_bytes += len(data)
+        self.stream.feed(data)
+        return len(data)
+
+    def wait_until(self, predicate, timeout=20.0):
+        deadline = time.monotonic() + timeout
+        while not predicate(self.screen.display):
+            if time.monotonic() > deadline:
+                raise RuntimeError("screen not reached:\n" + "\n".join(self.screen.display))
+            if self.read(0.05) < 0:
+                raise RuntimeError("program ended:\n" + "\n".join(self.screen.display))
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def drain(self, quiet):
+        """Reads until nothing has come for `quiet` seconds; returns the bytes read."""
+        got = 0
+        while True:
+            n = self.read(quiet)
+            if n <= 0:
+                return got
+            got += n
+
+    def finish(self):
+        """Reads until the program ends; returns (status, peak resident kB)."""
+        while self.read(0.05) >= 0 and self.proc.poll() is None:
+            pass
+        _, status, usage = os.wait4(self.proc.pid, 0)
+        os.close(self.master)
+        return os.waitstatus_to_exitcode(status), usage.ru_maxrss
+
+
+def write_items(directory, items):
+    with open(os.path.join(directory, "items.txt"), "wb") as f:
+        for item in items:
+            f.write(item.encode() + b"\r\n")
+
+
+def pair_shown(item_a, item_b):
+    def shown(rows):
+        return (rows[17][14:14 + len(item_a)] == item_a and
+                rows[19][14:14 + len(item_b)] == item_b and rows[19][14 + len(item_b):74].strip() == ""
+                and rows[22].startswith("         Enter Choice:"))
+    return shown
+
+
+def bench_pairs(binary):
+    rng = random.Random(40)
+    words = "apple banana cherry date elder fig grape hazel iris juniper kiwi lemon mango".split()
+    items = []
+    while len(items) < 40:
+        text = " ".join(rng.choice(words) for _ in range(12))[:rng.randint(5, 60)].strip()
+        if len(text) >= 5 and text not in items:
+            items.append(text)
+    with tempfile.TemporaryDirectory() as cwd:
+        write_items(cwd, items)
+        term = Terminal(binary, cwd)
+        term.wait_until(lambda rows: "Enter Data File Name:" in rows[14])
+        term.send(b"items.txt\r")
+        term.wait_until(pair_shown(items[0], items[1]))
+        term.drain(0.05)
+        pairs = [(i, j) for i in range(40) for j in range(i + 1, 40)]
+        sizes, latencies = [], []
+        for (i, j), following in zip(pairs, pairs[1:]):
+            shown = pair_shown(items[following[0]], items[following[1]])
+            before = term.total_bytes
+            started = time.perf_counter()
+            term.send(rng.choice([b"a", b"b"]))
+            while not shown(term.screen.display):
+                if term.read(5.0) <= 0:
+                    raise RuntimeError("no frame after a key")
+            latencies.append(time.perf_counter() - started)
+            term.drain(0.003)  # anything still on its way belongs to this screen
+            sizes.append(term.total_bytes - before)
+        term.send(b"a")
+        term.wait_until(lambda rows: "Do you want the results to [S]creen" in rows[14])
+        term.send(b"n")  # ignored by the menu
+        term.send(b"f")
+        term.wait_until(lambda rows: "Do you want another output?" in rows[14])
+        term.send(b"n")
+        status, _ = term.finish()
+    latencies.sort()
+    q = statistics.quantiles(latencies, n=100)
+    print(f"pairs: {len(sizes)} pair screens, {statistics.mean(sizes):.1f} bytes per pair screen "
+          f"(min {min(sizes)}, max {max(sizes)}); key-to-frame latency p50 "
+          f"{statistics.median(latencies) * 1000:.2f} ms, p99 {q[98] * 1000:.2f} ms; exit {status}")
+
+
+def bench_session(binary):
+    rng = random.Random(200)
+    items = [f"item {k:03d} " + "x" * rng.randint(0, 50) for k in range(1, 201)]
+    with tempfile.TemporaryDirectory() as cwd:
+        write_items(cwd, items)
+        keys = os.path.join(cwd, "keys")
+        with open(keys, "wb") as f:
+            f.write(b"items.txt\r" + bytes(rng.choice(b"ab") for _ in range(19900)) + b"fn")
+        started = time.perf_counter()
+        term = Terminal(binary, cwd, stdin_path=keys)
+        status, peak_kb = term.finish()
+        wall = time.perf_counter() - started
+        with open(os.path.join(cwd, "DUELSORT.DAT"), "rb") as f:
+            lines = f.read().split(b"\r\n")
+        tally_sum = sum(int(line[:3]) for line in lines[2:-1])
+    print(f"session: 200 items, 19900 answers: wall {wall:.3f} s, peak resident "
+          f"{peak_kb / 1024:.1f} MB, {term.total_bytes} bytes to the terminal, report of "
+          f"{len(lines) - 3} items, tallies sum {tally_sum}; exit {status}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", default=os.path.join(HERE, "..", "build", "duelsort"))
+    parser.add_argument("which", nargs="*", default=["pairs", "session"])
+    args = parser.parse_args()
+    binary = os.path.abspath(args.bin)
+    for name in args.which:
+        {"pairs": bench_pairs, "session": bench_session}[name](binary)
+
+
+if __name__ == "__main__":
+    main()

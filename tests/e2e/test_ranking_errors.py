@@ -1,0 +1,110 @@
+"""The error trap seen from outside: lists the user can correct, and untrapped errors."""
+
+import os
+import tempfile
+import unittest
+
+import ranking_support as rs
+from harness import Session
+
+
+def untrapped_row(number):
+    return f"Untrapped Error:  {number} "
+
+
+class ListPromptErrors(unittest.TestCase):
+    def test_file_not_found_twice_then_end(self):
+        with Session() as s:
+            rs.start_list(s, "missing.txt")
+            rows = s.wait_for(" File Not Found ")
+            self.assertEqual(rows[19][31:47], " File Not Found ")
+            rs.assert_colours(self, rs.colour_cells(s), 20, 32, 47, 15, 4)
+            rs.check_golden(self, "ranking_file_not_found", rows)
+            # Back at the prompt with the title box drawn anew; the message is gone.
+            rows = rs.wait_rows(s, lambda r: rs.PROMPT in r[14] and "File Not Found" not in r[19])
+            rs.check_golden(self, "ranking_list_prompt", rows, s.cursor())
+            s.type("gone.txt")
+            s.keys("Enter")
+            s.wait_for(" File Not Found ")
+            rs.wait_rows(s, lambda r: rs.PROMPT in r[14] and "File Not Found" not in r[19])
+            s.type("eNd")
+            s.keys("Enter")
+            self.assertEqual(s.wait_exit(), 0)
+            self.assertEqual(s.rows()[11][35:43], "DUELSORT")
+
+    def test_blanks_around_end_make_it_a_file_name(self):
+        with Session() as s:
+            rs.start_list(s, " END")
+            s.wait_for(" File Not Found ")
+            rs.wait_rows(s, lambda r: rs.PROMPT in r[14] and "File Not Found" not in r[19])
+            s.type("END")
+            s.keys("Enter")
+            self.assertEqual(s.wait_exit(), 0)
+
+    def test_more_than_200_lines_is_refused_and_nothing_is_written(self):
+        with Session() as s:
+            rs.write_list(s.dir, "big.txt", rs.numbered_items(201))
+            rs.write_list(s.dir, "full.txt", rs.numbered_items(200))
+            rs.start_list(s, "big.txt")
+            rows = s.wait_for(" Over 200 Items ")
+            self.assertEqual(rows[19][31:47], " Over 200 Items ")
+            rs.assert_colours(self, rs.colour_cells(s), 20, 32, 47, 15, 4)
+            rs.wait_rows(s, lambda r: rs.PROMPT in r[14] and "Over 200" not in r[19])
+            # Exactly 200 lines is a full table and loads.
+            s.type("full.txt")
+            s.keys("Enter")
+            rows = rs.wait_rows(s, lambda r: r[19][14:22] == "Item 002")
+            self.assertEqual(rows[17][14:22], "Item 001")
+            self.assertEqual(sorted(os.listdir(s.dir)),
+                             sorted(["big.txt", "full.txt", "stty-before"]))
+
+
+class UntrappedErrors(unittest.TestCase):
+    def test_bad_list_names_end_with_their_number(self):
+        long_name = "./" * 28 + "fruit.txt"   # 65 characters: still centred at column 1
+        too_long = "./" * 28 + "./fruit.txt"  # 67 characters: the centring column is below 1
+        cases = [
+            ("", 52),                  # empty name
+            ("abcdefghij.txt", 64),    # base of more than eight letters
+            (too_long, 5),
+            ("adir", 75),              # a directory
+            ("lpt1:", 54),             # a printer opened for input
+            ("kybd:", 5),
+        ]
+        for name, number in cases:
+            with self.subTest(name=name), Session() as s:
+                os.mkdir(os.path.join(s.dir, "adir"))
+                rs.write_list(s.dir, "fruit.txt", ["Apple", "Banana"])
+                rs.start_list(s, name)
+                self.assertEqual(s.wait_exit(), 0)
+                rows = s.rows()
+                self.assertEqual(rows[0][:len(untrapped_row(number))], untrapped_row(number))
+                self.assertTrue(all(row.strip() == "" for row in rows[1:]))
+                self.assertEqual(s.stty_after(), s.stty_before())
+        with Session() as s:
+            rs.write_list(s.dir, "fruit.txt", ["Apple", "Banana"])
+            rs.start_list(s, long_name)
+            rows = s.wait_for("Processing")
+            self.assertTrue(rows[14].startswith(" Processing " + long_name.upper() + " "))
+
+    def test_standard_input_from_an_empty_file_is_62(self):
+        with tempfile.TemporaryDirectory() as keys_dir:
+            empty = os.path.join(keys_dir, "no-keys")
+            open(empty, "wb").close()
+            with Session(stdin=empty) as s:
+                self.assertEqual(s.wait_exit(), 0)
+                self.assertEqual(s.rows()[0][:21], untrapped_row(62))
+
+    def test_report_file_that_cannot_be_written_is_untrapped(self):
+        with Session() as s:
+            os.mkdir(os.path.join(s.dir, "DUELSORT.DAT"))
+            rs.write_list(s.dir, "one.txt", ["only"])
+            rs.start_list(s, "one.txt")
+            rs.wait_for_menu(s)
+            s.type("f")
+            self.assertEqual(s.wait_exit(), 0)
+            self.assertEqual(s.rows()[0][:21], untrapped_row(75))
+
+
+if __name__ == "__main__":
+    unittest.main()

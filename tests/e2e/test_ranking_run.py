@@ -1,0 +1,109 @@
+"""The typical run, screen by screen, and the report file byte for byte."""
+
+import os
+import shutil
+import unittest
+
+import ranking_support as rs
+from harness import Session
+
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+
+
+class TypicalRun(unittest.TestCase):
+    def test_fruit_six_pairs_file_then_no(self):
+        with Session() as s:
+            shutil.copy(os.path.join(EXAMPLES, "fruit.txt"), s.dir)
+            rows = s.wait_for(rs.PROMPT)
+            rs.check_golden(self, "ranking_list_prompt", rows, s.cursor())
+            s.type("fruit.txt")
+            s.keys("Enter")
+            rows = s.wait_for(" Processing FRUIT.TXT ")
+            rows = rs.wait_rows(s, lambda r: "Enter Choice:" in r[22])
+            rs.check_golden(self, "ranking_first_pair", rows)
+            grid = rs.colour_cells(s)
+            rs.assert_colours(self, grid, 15, 29, 50, 15, 1)   # processing text, centred
+            rs.assert_colours(self, grid, 18, 10, 12, 7, 4)    # " A:"
+            rs.assert_colours(self, grid, 18, 15, 19, 4, 7)    # Apple
+            rs.assert_colours(self, grid, 20, 10, 12, 0, 7)    # " B:"
+            rs.assert_colours(self, grid, 20, 15, 20, 15, 0)   # Banana
+            # Pairs: (Apple,Banana) (Apple,Cherry) (Apple,Date) (Banana,Cherry) (Banana,Date)
+            # (Cherry,Date). A rejected key and a function key change nothing.
+            s.type("x")
+            s.keys("F1")
+            s.type("B")
+            s.wait_for("Cherry")
+            s.type("a")
+            rs.wait_rows(s, lambda r: r[19][14:18] == "Date")
+            s.type("BAAb")
+            rows = rs.wait_for_menu(s)
+            rs.check_golden(self, "ranking_output_menu", rows)
+            grid = rs.colour_cells(s)
+            rs.assert_colours(self, grid, 16, 50, 50, 11, 0)   # the F
+            rs.assert_colours(self, grid, 16, 51, 54, 14, 0)   # ")ile"
+            s.type("f")
+            s.wait_for(" DUELSORT.DAT created ")
+            rows = s.wait_for(rs.ANOTHER)
+            rs.check_golden(self, "ranking_another_output", rows)
+            self.assertEqual(
+                rs.report_lines(s.dir),
+                b"DUELSORT from FRUIT.TXT\r\n\r\n"
+                b"  3      Banana\r\n  2      Date\r\n  1      Apple\r\n  0      Cherry\r\n")
+            s.type("n")
+            self.assertEqual(s.wait_exit(), 0)
+            rows = s.wait_for("DUELSORT")
+            rs.check_golden(self, "ranking_end_screen", rows, s.cursor())
+            self.assertEqual(s.stty_after(), s.stty_before())
+            grid = rs.colour_cells(s)
+            rs.assert_colours(self, grid, 12, 36, 43, 15, 0)   # end screen after the question
+
+    def test_end_at_the_first_prompt_in_any_case(self):
+        for word in ("END", "end", "End"):
+            with self.subTest(word=word), Session() as s:
+                rs.start_list(s, word)
+                self.assertEqual(s.wait_exit(), 0)
+                rows = s.rows()
+                self.assertEqual(rows[11][35:43], "DUELSORT")
+                self.assertEqual(s.cursor(), (13, 1))
+                rs.assert_colours(self, rs.colour_cells(s), 12, 36, 43, 7, 0)
+
+    def test_existing_report_is_replaced_and_yes_brings_the_menu_back(self):
+        with Session() as s:
+            rs.write_list(s.dir, "two.txt", ["first", "second"])
+            with open(os.path.join(s.dir, "DUELSORT.DAT"), "wb") as f:
+                f.write(b"an old report that is much longer than the new one\r\n" * 50)
+            rs.start_list(s, "TWO.TXT")
+            s.wait_for("Enter Choice:")
+            s.type("b")
+            rs.wait_for_menu(s)
+            s.type("F")
+            s.wait_for(rs.ANOTHER)
+            expected = b"DUELSORT from TWO.TXT\r\n\r\n  1      second\r\n  0      first\r\n"
+            self.assertEqual(rs.report_lines(s.dir), expected)
+            s.type("y")
+            rows = rs.wait_for_menu(s)
+            self.assertNotIn(rs.ANOTHER, rows[14])
+            self.assertIn(rs.MENU, rows[14])
+            s.type("F")
+            s.wait_for(rs.ANOTHER)
+            self.assertEqual(rs.report_lines(s.dir), expected)
+            s.type("q")
+            self.assertEqual(s.wait_exit(), 0)
+
+    def test_zero_and_one_item_lists_show_no_pair(self):
+        for items, expected in (([], b""), (["lonely"], b"  0      lonely\r\n")):
+            with self.subTest(items=len(items)), Session() as s:
+                rs.write_list(s.dir, "list.txt", items)
+                rs.start_list(s, "list.txt")
+                rows = rs.wait_for_menu(s)
+                self.assertNotIn("Enter Choice:", rows[22])
+                s.type("f")
+                s.wait_for(rs.ANOTHER)
+                self.assertEqual(rs.report_lines(s.dir),
+                                 b"DUELSORT from LIST.TXT\r\n\r\n" + expected)
+                s.type("n")
+                self.assertEqual(s.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
