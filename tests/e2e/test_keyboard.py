@@ -1,0 +1,145 @@
+"""Keys in a real terminal: the line input's echo and editing, Break, the key poll, and
+standard input from a file."""
+
+import os
+import shutil
+import signal
+import time
+import unittest
+
+import harness
+
+EXAMPLES = os.path.join(os.path.dirname(__file__), "..", "..", "examples")
+PROMPT = "Enter Data File Name:"
+
+
+def cursor_visible(s):
+    return s._tmux("display-message", "-p", "-t", "main", "#{cursor_flag}").stdout.strip() == "1"
+
+
+class KeyboardSession(unittest.TestCase):
+    def start(self, **kwargs):
+        s = harness.Session(**kwargs)
+        self.addCleanup(s.close)
+        shutil.copy(os.path.join(EXAMPLES, "fruit.txt"), os.path.join(s.cwd, "fruit.txt"))
+        return s
+
+    def at_prompt(self, s):
+        s.wait_for(PROMPT)
+        deadline = time.monotonic() + 5
+        while not cursor_visible(s) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        return s.cursor()
+
+    def echo(self, s, row, column, length):
+        return s.rows()[row - 1][column - 1:column - 1 + length]
+
+    def wait_echo(self, s, row, column, want):
+        deadline = time.monotonic() + 5
+        while self.echo(s, row, column, len(want)) != want:
+            if time.monotonic() > deadline:
+                self.fail(f"echo {self.echo(s, row, column, len(want))!r}, wanted {want!r}")
+            time.sleep(0.02)
+
+    def test_typing_and_editing_echo_at_the_prompt(self):
+        s = self.start()
+        row, column = self.at_prompt(s)
+        self.assertTrue(cursor_visible(s))
+        s.type("abcd")
+        s.keys("Left", "Left", "IC")
+        s.type("XY")
+        s.keys("Home", "Right", "DC", "End", "BSpace")
+        self.wait_echo(s, row, column, "aXYc  ")
+        self.assertEqual(s.cursor(), (row, column + 4))
+        # Esc erases the line; Right at the end types a blank; Tab goes to the next stop.
+        s.keys("Escape")
+        time.sleep(0.3)  # past the lone-Esc timeout, so the next key is not Alt with it
+        s.type("q")
+        s.keys("Right", "Tab")
+        s.type("|")
+        self.wait_echo(s, row, column, "q" + " " * 7 + "|  ")
+        # F1 does nothing; Ctrl-Left skips the blanks and the bar, then the word before them.
+        s.keys("F1", "C-Left")
+        s.type("Z")
+        self.wait_echo(s, row, column, "Z" + " " * 7 + "| ")
+
+    def test_ctrl_c_breaks_after_the_typed_text_and_waits_for_a_key(self):
+        s = self.start()
+        row, column = self.at_prompt(s)
+        s.type("fruit")
+        s.keys("Home", "C-c")
+        rows = s.wait_for("Hit any key to return to system")
+        self.assertEqual(rows[row - 1][column - 1:column + 11], "fruit*Break*")
+        self.assertEqual(rows[row].rstrip(), "Hit any key to return to system")
+        time.sleep(0.3)
+        self.assertFalse(os.path.exists(s.status_file), "the end did not wait for a key")
+        s.type("x")
+        self.assertEqual(s.wait_exit(), 0)
+        self.assertEqual(s.stty_after(), s.stty_before())
+
+    def test_sigint_is_break_in_the_line_input(self):
+        s = self.start()
+        row, column = self.at_prompt(s)
+        s.type("ab")
+        self.wait_echo(s, row, column, "ab")
+        os.kill(s.pid(), signal.SIGINT)
+        rows = s.wait_for("Hit any key to return to system")
+        self.assertEqual(rows[row - 1][column - 1:column + 8], "ab*Break*")
+        time.sleep(0.5)  # keys typed during the short wait after the prompt are discarded
+        s.keys("Enter")
+        self.assertEqual(s.wait_exit(), 0)
+        self.assertEqual(s.stty_after(), s.stty_before())
+
+    def test_key_poll_takes_ctrl_c_as_a_key_and_drops_sigint(self):
+        s = self.start()
+        self.at_prompt(s)
+        s.type("fruit.txt")
+        s.keys("Enter")
+        first = s.wait_for("Apple")
+        self.assertFalse(cursor_visible(s))
+        s.keys("C-c")
+        os.kill(s.pid(), signal.SIGINT)
+        time.sleep(0.3)
+        self.assertEqual(s.rows(), first)
+        self.assertFalse(os.path.exists(s.status_file))
+        # The six pairs are still answered one key each.
+        for _ in range(6):
+            s.type("a")
+            time.sleep(0.05)
+        s.wait_for("Do you want the results to [S]creen")
+
+    def test_standard_input_from_a_file(self):
+        s0 = self.start()
+        script = os.path.join(s0.dir, "keys")
+        with open(script, "wb") as f:
+            # An erased false start, the name, six choices, the report file, no more output.
+            f.write(b"nonsense\x1bfruit.txt\rABABAB" + b"F" + b"N")
+        s = self.start(stdin=script)
+        self.assertEqual(s.wait_exit(timeout=20), 0)
+        with open(os.path.join(s.cwd, "DUELSORT.DAT"), "rb") as f:
+            self.assertIn(b"Apple", f.read())
+        self.assertEqual(s.stty_after(), s.stty_before())
+
+    def test_standard_input_that_ends_in_the_key_poll_ends_the_program(self):
+        s0 = self.start()
+        script = os.path.join(s0.dir, "keys")
+        with open(script, "wb") as f:
+            f.write(b"fruit.txt\rAB")
+        s = self.start(stdin=script)
+        self.assertEqual(s.wait_exit(), 0)
+        self.assertNotIn("Hit any key", "\n".join(s.rows()))
+
+    def test_standard_input_break_byte_ends_without_waiting(self):
+        s0 = self.start()
+        script = os.path.join(s0.dir, "keys")
+        with open(script, "wb") as f:
+            f.write(b"abc\x03more")
+        s = self.start(stdin=script)
+        self.assertEqual(s.wait_exit(), 0)
+        rows = s.rows()
+        self.assertTrue(any("abc*Break*" in r for r in rows), "\n".join(rows))
+        self.assertNotIn("Hit any key", "\n".join(rows))
+
+
+if __name__ == "__main__":
+    unittest.main()
