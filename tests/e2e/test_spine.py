@@ -190,6 +190,32 @@ class Ends(unittest.TestCase):
             with open(out, "rb") as f:
                 self.assertEqual(f.read(), b"", "the normal end prints nothing")
 
+    def test_break_prompts_on_the_console_and_prints_plain_when_redirected(self):
+        with harness.Session() as s:
+            s.wait_for("Enter Data File Name:")
+            s.type("abc")
+            s.keys("C-c")
+            rows = s.wait_for("Hit any key to return to system")
+            self.assertTrue(rows[14].rstrip().endswith("abc*Break*"))
+            self.assertEqual(rows[15].rstrip(), "Hit any key to return to system")
+            # Keys typed during the short wait are dropped, so keep pressing until it ends.
+            deadline = time.monotonic() + 10
+            while not os.path.exists(s.status_file) and time.monotonic() < deadline:
+                s.type("x")
+                time.sleep(0.1)
+            self.assertEqual(s.wait_exit(), 0)
+            self.assertEqual(s.cursor(), (17, 1))
+            self.assertEqual(s.stty_after(), s.stty_before())
+        with tempfile.TemporaryDirectory() as d:
+            out = os.path.join(d, "out.txt")
+            with harness.Session(stdout=out) as s:
+                s.wait_for("Enter Data File Name:")
+                s.keys("C-c")
+                self.assertEqual(s.wait_exit(), 0, "no prompt and no wait when redirected")
+                self.assertNotIn("Hit any key", "\n".join(s.rows()))
+            with open(out, "rb") as f:
+                self.assertEqual(f.read(), b"*Break*")
+
     def test_signals_end_through_the_restore(self):
         # Terminating signals end after the restore with their own status; a crash signal takes
         # the emergency path.
