@@ -38,7 +38,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 class Terminal:
     """The program on a pseudo-terminal, with an emulator that keeps the screen it draws."""
 
-    def __init__(self, binary, cwd, stdin_path=None):
+    def __init__(self, binary, cwd, stdin_path=None, emulate=True):
         self.master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
         env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
@@ -57,6 +57,7 @@ class Terminal:
         self.screen = pyte.Screen(COLUMNS, ROWS)
         self.stream = pyte.ByteStream(self.screen)
         self.total_bytes = 0
+        self.emulate = emulate  # off: the bytes are only counted, so the reader never lags
 
     def read(self, timeout):
         """Feeds whatever arrives within `timeout` seconds to the emulator; returns its size."""
@@ -70,7 +71,8 @@ class Terminal:
         if not data:
             return -1
         self.total_bytes += len(data)
-        self.stream.feed(data)
+        if self.emulate:
+            self.stream.feed(data)
         return len(data)
 
     def wait_until(self, predicate, timeout=20.0):
@@ -93,13 +95,32 @@ class Terminal:
                 return got
             got += n
 
+    def high_water_kb(self):
+        """The program's peak resident size so far. The kernel's own figure for a reaped child
+        would also count the forked copy of this Python process from before the exec."""
+        try:
+            with open(f"/proc/{self.proc.pid}/status") as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        return int(line.split()[1])
+        except OSError:
+            pass
+        return 0
+
     def finish(self):
         """Reads until the program ends; returns (status, peak resident kB)."""
-        while self.read(0.05) >= 0 and self.proc.poll() is None:
+        peak = 0
+        while True:
+            peak = max(peak, self.high_water_kb())
+            pid, status = os.waitpid(self.proc.pid, os.WNOHANG)
+            if pid:
+                break
+            self.read(0.01)
+        self.proc.returncode = os.waitstatus_to_exitcode(status)  # reaped here, not by Popen
+        while self.read(0) > 0:
             pass
-        _, status, usage = os.wait4(self.proc.pid, 0)
         os.close(self.master)
-        return os.waitstatus_to_exitcode(status), usage.ru_maxrss
+        return self.proc.returncode, peak
 
 
 def write_items(directory, items):
@@ -167,13 +188,15 @@ def bench_session(binary):
         with open(keys, "wb") as f:
             f.write(b"items.txt\r" + bytes(rng.choice(b"ab") for _ in range(19900)) + b"fn")
         started = time.perf_counter()
-        term = Terminal(binary, cwd, stdin_path=keys)
+        term = Terminal(binary, cwd, stdin_path=keys, emulate=False)
         status, peak_kb = term.finish()
         wall = time.perf_counter() - started
+        pause = 1.0  # " DUELSORT.DAT created " is held for one second by design
         with open(os.path.join(cwd, "DUELSORT.DAT"), "rb") as f:
             lines = f.read().split(b"\r\n")
         tally_sum = sum(int(line[:3]) for line in lines[2:-1])
-    print(f"session: 200 items, 19900 answers: wall {wall:.3f} s, peak resident "
+    print(f"session: 200 items, 19900 answers: wall {wall:.3f} s ({wall - pause:.3f} s without "
+          f"the one-second pause after F), peak resident "
           f"{peak_kb / 1024:.1f} MB, {term.total_bytes} bytes to the terminal, report of "
           f"{len(lines) - 3} items, tallies sum {tally_sum}; exit {status}")
 

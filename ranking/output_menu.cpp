@@ -41,7 +41,6 @@ void show_menu(const RankState& state) {
 
 // Every key but S, F and P, in either case, is ignored without a sign.
 Text take_menu_key() {
-  present_console();
   for (;;) {
     const Text key = poll_key();
     if (texts_equal(key, "")) continue;

@@ -19,7 +19,6 @@ void show_item(int row, const Text& item, int foreground, int background) {
 
 // Polls until A or B (either case) is pressed; every other key only blanks five cells of row 15.
 Text take_choice_key() {
-  present_console();
   for (;;) {
     Text key;
     do {
@@ -29,7 +28,6 @@ Text take_choice_key() {
     if (texts_equal(upper, "A") || texts_equal(upper, "B")) return upper;
     set_cursor(15, 24);
     print_line("     ");
-    present_console();
   }
 }
 

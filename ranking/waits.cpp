@@ -17,7 +17,6 @@ constexpr std::chrono::milliseconds kPauseStep{10};
 
 void wait_for_any_key(RankState& state) {
   const LocalRoutine site(routine::kWaitForAnyKey);
-  present_console();
   do {
     state.last_key = poll_key();
   } while (texts_equal(state.last_key, ""));
