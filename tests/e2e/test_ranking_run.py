@@ -90,6 +90,20 @@ class TypicalRun(unittest.TestCase):
             s.type("q")
             self.assertEqual(s.wait_exit(), 0)
 
+    def test_items_too_long_for_the_row_start_on_the_next_one(self):
+        fits, too_long = "f" * 65 + "|", "g" * 66 + "|"   # 66 and 67 characters
+        with Session() as s:
+            rs.write_list(s.dir, "long.txt", [fits, too_long, "short"])
+            rs.start_list(s, "long.txt")
+            rows = s.wait_for("Enter Choice:")
+            self.assertEqual(rows[17][14:80], fits)
+            self.assertEqual(rows[19][14:].strip(), "")
+            self.assertEqual(rows[20][:67], too_long)
+            s.type("a")
+            # The 60 blanks clear columns 15 to 74 only: the row below keeps the long item.
+            rows = rs.wait_rows(s, lambda r: r[19][14:19] == "short")
+            self.assertEqual(rows[20][:67], too_long)
+
     def test_zero_and_one_item_lists_show_no_pair(self):
         for items, expected in (([], b""), (["lonely"], b"  0      lonely\r\n")):
             with self.subTest(items=len(items)), Session() as s:
