@@ -157,7 +157,7 @@ class ChannelPrintTarget final : public PrintTarget {
 };
 
 struct Channel {
-  Channel(int n, int charge) : number(n), store(charge), print_target(n) {}
+  Channel(int n, int charge) : number(n), store(charge) {}
 
   int number;
   TargetKind target = TargetKind::disk_file;
@@ -172,11 +172,20 @@ struct Channel {
   host::Printer device;
   bool device_failed = false;  // a failure was reported; closing does not report it again
   StoreCharge store;
-  ChannelPrintTarget print_target;
 };
+
+// The print targets outlive their channels, so a target in use stays valid when a full disk
+// closes its channel in the middle of a print statement.
+std::array<ChannelPrintTarget, kMaxChannel + 1> make_print_targets() {
+  return [&]<size_t... n>(std::index_sequence<n...>) {
+    return std::array<ChannelPrintTarget, kMaxChannel + 1>{ChannelPrintTarget(int{n})...};
+  }
+  (std::make_index_sequence<kMaxChannel + 1>());
+}
 
 struct ChannelTable {
   std::array<std::unique_ptr<Channel>, kMaxChannel + 1> open;
+  std::array<ChannelPrintTarget, kMaxChannel + 1> print_targets = make_print_targets();
   std::array<int, kPrinterCount> printer_columns{};
   std::vector<std::string> arguments;
   Clock* clock = nullptr;
@@ -384,7 +393,7 @@ void close_all_channels() {
 PrintTarget& channel_target(int number) {
   Channel& channel = output_channel(number);
   if (channel.target == TargetKind::console) return console_target();
-  return channel.print_target;
+  return table().print_targets[static_cast<size_t>(number)];
 }
 
 void channel_put_byte(int number, std::uint8_t byte) {
@@ -406,9 +415,7 @@ void channel_end_line(int number) {
   switch (channel.target) {
     case TargetKind::disk_file:
       disk_put(channel, kCarriageReturn);
-      // A full disk met by the CR has closed the channel.
-      if (table().open[number]) disk_put(channel, kLineFeed);
-      return;
+      return disk_put(channel, kLineFeed);
     case TargetKind::printer:
       return printer_put(channel, kCarriageReturn);
     case TargetKind::console:

@@ -1,6 +1,7 @@
 // Channels on real files, devices and spooler commands; the command tail and the clock.
 #include "services/channels.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -375,6 +376,21 @@ TEST_F(Printers, ASpoolerCommandGetsTheBytesOnItsInputOnly) {
   close_all_channels();  // waits for the command
   EXPECT_EQ(read_file(out), "page\x0c\r\n");
   EXPECT_EQ(read_file(where), "/dev/null\n/dev/null\n") << "it cannot write on the screen";
+}
+
+TEST_F(Printers, ASpoolerCommandGetsNoOtherDescriptorOfOurs) {
+  const int ours = ::open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
+  ASSERT_GE(ours, 3);
+  const std::string where = (scratch / "leak").string();
+  ::setenv("DUELSORT_LPT1",
+           ("|cat >/dev/null; [ -e /proc/$$/fd/" + std::to_string(ours) +
+            " ] && r=leaked || r=closed; echo $r > '" + where + "'")
+               .c_str(),
+           1);
+  open_channel("LPT1:", ChannelMode::output, 1);
+  close_all_channels();
+  ::close(ours);
+  EXPECT_EQ(read_file(where), "closed\n");
 }
 
 TEST_F(Printers, AFailingSpoolerIsADeviceFaultReportedOnce) {
