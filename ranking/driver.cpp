@@ -14,20 +14,34 @@
 namespace duelsort {
 namespace {
 
-// One line of the title box: `left`, the 37 inner characters, `right`.
-Text box_line(int left, const std::string& inner, int right) {
-  std::string line(1, static_cast<char>(left));
-  line += inner;
-  line += static_cast<char>(right);
-  return Text(line);
-}
+// The title box row by row (code page 437 box characters); an indent of -1 is a double line.
+struct BoxRow {
+  int left;
+  int indent;
+  const char* words;
+  int right;
+};
+constexpr int kInnerWidth = 37;
+constexpr BoxRow kTitleBox[] = {
+    {201, -1, "", 187},
+    {186, 0, "", 186},
+    {186, 0, "", 186},
+    {186, 0, "", 186},
+    {186, 9, "Pair Choice Ordering", 186},
+    {186, 0, "", 186},
+    {186, 0, "", 186},
+    {186, 0, "", 186},
+    {186, 12, "A. Pell Norvin", 186},
+    {186, 13, "Quarry Falls", 186},
+    {200, -1, "", 188},
+};
 
-// The 37 inner characters of a box line: `words` after `left_blanks` blanks.
-std::string inner(int left_blanks, const std::string& words) {
-  std::string s(static_cast<size_t>(left_blanks), ' ');
-  s += words;
-  s.resize(37, ' ');
-  return s;
+Text box_line(const BoxRow& row) {
+  std::string inner = row.indent < 0
+                          ? std::string(kInnerWidth, static_cast<char>(205))
+                          : std::string(static_cast<size_t>(row.indent), ' ') + row.words;
+  inner.resize(kInnerWidth, ' ');
+  return Text(static_cast<char>(row.left) + inner + static_cast<char>(row.right));
 }
 
 // The stages after the list prompt point, then the output menu; resumed at either point.
@@ -64,28 +78,12 @@ void run_program() {
 
 void show_title_box() {
   const LocalRoutine site(routine::kShowTitleBox);
-  constexpr int kTopLeft = 201, kHorizontal = 205, kTopRight = 187;
-  constexpr int kVertical = 186, kBottomLeft = 200, kBottomRight = 188;
-  const std::string blank = inner(0, "");
-  const Text lines[11] = {
-      box_line(kTopLeft, std::string(37, static_cast<char>(kHorizontal)), kTopRight),
-      box_line(kVertical, blank, kVertical),
-      box_line(kVertical, blank, kVertical),
-      box_line(kVertical, blank, kVertical),
-      box_line(kVertical, inner(9, "Pair Choice Ordering"), kVertical),
-      box_line(kVertical, blank, kVertical),
-      box_line(kVertical, blank, kVertical),
-      box_line(kVertical, blank, kVertical),
-      box_line(kVertical, inner(12, "A. Pell Norvin"), kVertical),
-      box_line(kVertical, inner(13, "Quarry Falls"), kVertical),
-      box_line(kBottomLeft, std::string(37, static_cast<char>(kHorizontal)), kBottomRight),
-  };
   clear_screen();
   set_cursor(2, 1);
   set_colours(9, 0);
-  for (const Text& line : lines) {
+  for (const BoxRow& row : kTitleBox) {
     move_to_column(21);
-    print_line(line);
+    print_line(box_line(row));
   }
   set_colours(15, 0);
   set_cursor(3, 35);
