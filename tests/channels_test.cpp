@@ -143,13 +143,15 @@ TEST_F(Channels, AnOpenChannelIsNotTouchedByASecondOpening) {
 TEST_F(Channels, FilesThatMayNotBeUsedRaise75) {
   write_file(scratch / "SECRET.TXT", "x");
   write_file(scratch / "READONLY.DAT", "keep");
+  std::filesystem::create_directory(scratch / "LOCKED");
+  ::chmod((scratch / "LOCKED").c_str(), 0555);
   ::chmod((scratch / "SECRET.TXT").c_str(), 0200);
   ::chmod((scratch / "READONLY.DAT").c_str(), 0444);
   EXPECT_EQ(error_of_unprivileged([] { open_channel("secret.txt", ChannelMode::input, 1); }),
             kPathFileAccessError);
   EXPECT_EQ(error_of_unprivileged([] { open_channel("readonly.dat", ChannelMode::output, 1); }),
             kPathFileAccessError);
-  EXPECT_EQ(error_of_unprivileged([] { open_channel("NEW.DAT", ChannelMode::output, 1); }),
+  EXPECT_EQ(error_of_unprivileged([] { open_channel("locked\\new.dat", ChannelMode::output, 1); }),
             kPathFileAccessError)
       << "a directory that takes no new file";
   EXPECT_EQ(read_file(scratch / "READONLY.DAT"), "keep");
@@ -167,14 +169,25 @@ TEST_F(Channels, AFullDiskClosesTheChannelAndRaises61) {
   EXPECT_EQ(error_of([] { open_channel("/dev/full", ChannelMode::output, 1); }), 0) << "closed";
 }
 
+// A private mount namespace for this process: as root directly, else inside a user namespace
+// that maps the user to its root.
+bool private_mounts() {
+  if (::unshare(CLONE_NEWNS) != 0) {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    write_file("/proc/self/setgroups", "deny");
+    write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+    write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+  }
+  return ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
 // In a small tmpfs of its own (a private mount namespace), the bytes before a full disk stay.
 TEST_F(Channels, BytesWrittenBeforeTheDiskFilledStay) {
   const pid_t child = ::fork();
   if (child == 0) {
-    const bool isolated =
-        ::unshare(CLONE_NEWNS) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
-    if (!isolated || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", scratch.path().c_str(), "tmpfs", 0, "size=8k") != 0) {
+    if (!private_mounts() || ::mount("tmpfs", scratch.path().c_str(), "tmpfs", 0, "size=8k") != 0) {
       ::_exit(200);
     }
     std::string report;
