@@ -177,8 +177,9 @@ struct Channel {
 // The print targets outlive their channels, so a target in use stays valid when a full disk
 // closes its channel in the middle of a print statement.
 std::array<ChannelPrintTarget, kMaxChannel + 1> make_print_targets() {
-  return [&]<size_t... n>(std::index_sequence<n...>) {
-    return std::array<ChannelPrintTarget, kMaxChannel + 1>{ChannelPrintTarget(int{n})...};
+  return []<size_t... n>(std::index_sequence<n...>) {
+    return std::array<ChannelPrintTarget, kMaxChannel + 1>{
+        ChannelPrintTarget(static_cast<int>(n))...};
   }
   (std::make_index_sequence<kMaxChannel + 1>());
 }

@@ -1,4 +1,5 @@
-// Text values: the program's one string type, charged to one store of fixed size.
+// Text values: the program's one string type, charged to one store of fixed size; and the lines
+// read from an input channel.
 #pragma once
 
 #include <string>
