@@ -4,6 +4,7 @@ standard input from a file."""
 import os
 import shutil
 import signal
+import tempfile
 import time
 import unittest
 
@@ -18,11 +19,22 @@ def cursor_visible(s):
 
 
 class KeyboardSession(unittest.TestCase):
+    def setUp(self):
+        # The list file is in place before the program starts.
+        self.work = tempfile.mkdtemp(prefix="duelsort-keys-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        shutil.copy(os.path.join(EXAMPLES, "fruit.txt"), os.path.join(self.work, "fruit.txt"))
+
     def start(self, **kwargs):
-        s = harness.Session(**kwargs)
+        s = harness.Session(cwd=self.work, **kwargs)
         self.addCleanup(s.close)
-        shutil.copy(os.path.join(EXAMPLES, "fruit.txt"), os.path.join(s.cwd, "fruit.txt"))
         return s
+
+    def key_file(self, data):
+        path = os.path.join(self.work, "keys")
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
 
     def at_prompt(self, s):
         s.wait_for(PROMPT)
@@ -109,32 +121,20 @@ class KeyboardSession(unittest.TestCase):
         s.wait_for("Do you want the results to [S]creen")
 
     def test_standard_input_from_a_file(self):
-        s0 = self.start()
-        script = os.path.join(s0.dir, "keys")
-        with open(script, "wb") as f:
-            # An erased false start, the name, six choices, the report file, no more output.
-            f.write(b"nonsense\x1bfruit.txt\rABABAB" + b"F" + b"N")
-        s = self.start(stdin=script)
+        # An erased false start, the name, six choices, the report file, no more output.
+        s = self.start(stdin=self.key_file(b"nonsense\x1bfruit.txt\rABABAB" + b"F" + b"N"))
         self.assertEqual(s.wait_exit(timeout=20), 0)
         with open(os.path.join(s.cwd, "DUELSORT.DAT"), "rb") as f:
             self.assertIn(b"Apple", f.read())
         self.assertEqual(s.stty_after(), s.stty_before())
 
     def test_standard_input_that_ends_in_the_key_poll_ends_the_program(self):
-        s0 = self.start()
-        script = os.path.join(s0.dir, "keys")
-        with open(script, "wb") as f:
-            f.write(b"fruit.txt\rAB")
-        s = self.start(stdin=script)
+        s = self.start(stdin=self.key_file(b"fruit.txt\rAB"))
         self.assertEqual(s.wait_exit(), 0)
         self.assertNotIn("Hit any key", "\n".join(s.rows()))
 
     def test_standard_input_break_byte_ends_without_waiting(self):
-        s0 = self.start()
-        script = os.path.join(s0.dir, "keys")
-        with open(script, "wb") as f:
-            f.write(b"abc\x03more")
-        s = self.start(stdin=script)
+        s = self.start(stdin=self.key_file(b"abc\x03more"))
         self.assertEqual(s.wait_exit(), 0)
         rows = s.rows()
         self.assertTrue(any("abc*Break*" in r for r in rows), "\n".join(rows))
