@@ -159,6 +159,18 @@ class QuietHost final : public LifetimeHost {
   void restore_console() override {}
 };
 
+// Outlives every test: later tests may end the program through whatever host was started last.
+LifetimeHost& quiet_host() {
+  static QuietHost host;
+  return host;
+}
+
+// Leaves the error state as a fresh start has it: no trap armed with this test's locals.
+struct FreshErrorStateAfter {
+  FreshErrorStateAfter() { start_program(quiet_host()); }
+  ~FreshErrorStateAfter() { start_program(quiet_host()); }
+};
+
 struct Failure {
   int number = 0;
   int site = -1;
@@ -167,8 +179,7 @@ struct Failure {
 // Runs `output` under the trap and returns the error it raised, with its site.
 template <typename Output>
 Failure failure_of(Output output) {
-  QuietHost host;
-  start_program(host);
+  const FreshErrorStateAfter fresh;
   Failure failure;
   arm_error_trap([&failure] {
     failure = {error_number(), error_site()};
@@ -213,8 +224,7 @@ TEST(HandleError, SendsEachNumberAndSiteWhereItBelongs) {
   for (const Row& row : rows) {
     FakeClock fake(milliseconds(10 * 3600000), milliseconds(10));
     set_clock(&fake);
-    QuietHost host;
-    start_program(host);
+    const FreshErrorStateAfter fresh;
     reset_console();
     RankState state;
     state.blank_row = repeat_char(78, 32);
