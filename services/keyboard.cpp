@@ -223,12 +223,13 @@ Text LineEditor::run() {
 
 KeyWait LineEditor::wait_key(KeyPress& key) {
   if (key_waiting()) return take_key(key, milliseconds(0));
-  ConsoleState& s = console();
-  s.cursor = st_.insert_mode ? CursorShape::block : CursorShape::underline;
+  // Hidden again however the wait ends: a signal may end the program from inside it.
+  struct ShownCursor {
+    explicit ShownCursor(CursorShape shape) { console().cursor = shape; }
+    ~ShownCursor() { console().cursor = CursorShape::hidden; }
+  } shown(st_.insert_mode ? CursorShape::block : CursorShape::underline);
   present_console();
-  const KeyWait got = take_key(key, kWaitForever);
-  s.cursor = CursorShape::hidden;
-  return got;
+  return take_key(key, kWaitForever);
 }
 
 void LineEditor::apply(Edit edit) {
