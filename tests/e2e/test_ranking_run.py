@@ -31,6 +31,7 @@ class TypicalRun(unittest.TestCase):
             # (Cherry,Date). A rejected key and a function key change nothing.
             s.type("x")
             s.keys("F1")
+            s.keys("C-c")  # a key like any other here: no break
             s.type("B")
             s.wait_for("Cherry")
             s.type("a")
@@ -41,6 +42,9 @@ class TypicalRun(unittest.TestCase):
             grid = rs.colour_cells(s)
             rs.assert_colours(self, grid, 16, 50, 50, 11, 0)   # the F
             rs.assert_colours(self, grid, 16, 51, 54, 14, 0)   # ")ile"
+            s.keys("F2")  # the menu takes S, F and P only, without a sign for other keys
+            s.type("xy")
+            s.keys("Enter")
             s.type("f")
             s.wait_for(" DUELSORT.DAT created ")
             rows = s.wait_for(rs.ANOTHER)
