@@ -75,6 +75,26 @@ class KeyboardSession(unittest.TestCase):
         s.type("Z")
         self.wait_echo(s, row, column, "Z" + " " * 7 + "| ")
 
+    def test_a_flood_of_keys_fills_the_line_to_its_limit(self):
+        s = self.start()
+        row, column = self.at_prompt(s)
+        s.type("x" * 300)
+        time.sleep(0.5)
+        s.keys("Home")
+        s.type("<")
+        text = ""
+        deadline = time.monotonic() + 5
+        while not text.startswith("<") and time.monotonic() < deadline:
+            rows = s.rows()
+            # The line starts after the prompt and wraps onto the rows below it.
+            text = (rows[row - 1][column - 1:] + "".join(rows[row:row + 4])).rstrip()
+            time.sleep(0.05)
+        self.assertTrue(text.startswith("<"), text)
+        # Groups of up to 16 keys are refused whole at the limit: at least 240 get in.
+        self.assertLessEqual(len(text), 255)
+        self.assertGreaterEqual(len(text), 240)
+        self.assertEqual(set(text[1:]), {"x"})
+
     def test_ctrl_c_breaks_after_the_typed_text_and_waits_for_a_key(self):
         s = self.start()
         row, column = self.at_prompt(s)
