@@ -59,6 +59,12 @@ def report_lines(directory):
         return f.read()
 
 
+def bell_rung(session):
+    """Whether the pane has rung its bell since it started (tmux keeps a flag per window)."""
+    out = session._tmux("display-message", "-p", "-t", "main", "#{window_bell_flag}").stdout
+    return out.strip() == "1"
+
+
 def listing_line(tally, text):
     """The ranked listing line as the file holds it: tally in three columns, blanks to column 10."""
     return f"{tally:3d}      {text}"

@@ -15,8 +15,11 @@ def untrapped_row(number):
 class ListPromptErrors(unittest.TestCase):
     def test_file_not_found_twice_then_end(self):
         with Session() as s:
+            s.wait_for(rs.PROMPT)
+            self.assertFalse(rs.bell_rung(s))
             rs.start_list(s, "missing.txt")
             rows = s.wait_for(" File Not Found ")
+            self.assertTrue(rs.bell_rung(s))
             self.assertEqual(rows[19][31:47], " File Not Found ")
             rs.assert_colours(self, rs.colour_cells(s), 20, 32, 47, 15, 4)
             rs.check_golden(self, "ranking_file_not_found", rows)
@@ -47,6 +50,7 @@ class ListPromptErrors(unittest.TestCase):
             rs.write_list(s.dir, "full.txt", rs.numbered_items(200))
             rs.start_list(s, "big.txt")
             rows = s.wait_for(" Over 200 Items ")
+            self.assertTrue(rs.bell_rung(s))
             self.assertEqual(rows[19][31:47], " Over 200 Items ")
             rs.assert_colours(self, rs.colour_cells(s), 20, 32, 47, 15, 4)
             rs.wait_rows(s, lambda r: rs.PROMPT in r[14] and "Over 200" not in r[19])

@@ -113,6 +113,7 @@ class FailingPrinter(unittest.TestCase):
             rs.assert_colours(self, rs.colour_cells(s), 23, 31, 49, 15, 4)
             rows = rs.wait_rows(s, lambda r: r[22].strip() == "" and rs.MENU in r[14])
             rs.check_golden(self, "ranking_menu_after_printer_failure", rows)
+            self.assertFalse(rs.bell_rung(s), "a printer failure rings no bell")
             s.type("f")
             s.wait_for(rs.ANOTHER)
             self.assertEqual(rs.report_lines(s.dir),
