@@ -53,20 +53,19 @@ Lifetime& lifetime() {
   return state;
 }
 
+struct QuietHost final : LifetimeHost {
+  void write_message(std::string_view) override {}
+  void write_message_line_end() override {}
+  bool streams_are_console() override { return false; }
+  void short_wait() override {}
+  void discard_typed_keys() override {}
+  void wait_for_key_press() override {}
+  void bell() override {}
+  void restore_console() override {}
+};
+
 LifetimeHost& host() {
-  // Without a host (a unit test that never started the program) the ends print nothing.
-  struct SilentHost final : LifetimeHost {
-    void write_message(std::string_view) override {}
-    void write_message_line_end() override {}
-    bool streams_are_console() override { return false; }
-    void short_wait() override {}
-    void discard_typed_keys() override {}
-    void wait_for_key_press() override {}
-    void bell() override {}
-    void restore_console() override {}
-  };
-  static SilentHost silent;
-  return lifetime().host ? *lifetime().host : silent;
+  return lifetime().host ? *lifetime().host : quiet_lifetime_host();
 }
 
 // Each action runs once even when an end starts again from inside one of them.
@@ -118,6 +117,11 @@ std::string hex4(std::uint16_t value) {
 }
 
 }  // namespace
+
+LifetimeHost& quiet_lifetime_host() {
+  static QuietHost quiet;
+  return quiet;
+}
 
 std::string_view error_text(int number) {
   for (const auto& row : kErrorTexts) {

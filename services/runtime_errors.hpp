@@ -128,6 +128,10 @@ class LifetimeHost {
   virtual void restore_console() = 0;  // cursor shown in its first shape, terminal settings back
 };
 
+// The ends with no terminal: they print nothing and wait for nothing. The host before start-up,
+// and the one unit tests start with.
+LifetimeHost& quiet_lifetime_host();
+
 // Start-up: the error state cleared, no trap, no end actions, `host` used by every end.
 void start_program(LifetimeHost& host);
 

@@ -65,18 +65,7 @@ class ScratchDirectory {
 
 // The program's ends with no terminal: they print nothing and wait for nothing.
 inline LifetimeHost& quiet_host() {
-  struct QuietHost final : LifetimeHost {
-    void write_message(std::string_view) override {}
-    void write_message_line_end() override {}
-    bool streams_are_console() override { return false; }
-    void short_wait() override {}
-    void discard_typed_keys() override {}
-    void wait_for_key_press() override {}
-    void bell() override {}
-    void restore_console() override {}
-  };
-  static QuietHost host;
-  return host;
+  return quiet_lifetime_host();
 }
 
 // Every test starts from a fresh error state with an armed trap, no channel open, and the

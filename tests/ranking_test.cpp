@@ -146,23 +146,9 @@ TEST(PauseOneSecond, EndsAfterOneSecondSleepingBetweenReadings) {
   }
 }
 
-// Ends of the program print nothing in these tests.
-class QuietHost final : public LifetimeHost {
- public:
-  void write_message(std::string_view) override {}
-  void write_message_line_end() override {}
-  bool streams_are_console() override { return false; }
-  void short_wait() override {}
-  void discard_typed_keys() override {}
-  void wait_for_key_press() override {}
-  void bell() override {}
-  void restore_console() override {}
-};
-
 // Outlives every test: later tests may end the program through whatever host was started last.
 LifetimeHost& quiet_host() {
-  static QuietHost host;
-  return host;
+  return quiet_lifetime_host();
 }
 
 // Leaves the error state as a fresh start has it: no trap armed with this test's locals.

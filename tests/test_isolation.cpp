@@ -10,25 +10,13 @@
 namespace duelsort {
 namespace {
 
-struct QuietHost final : LifetimeHost {
-  void write_message(std::string_view) override {}
-  void write_message_line_end() override {}
-  bool streams_are_console() override { return false; }
-  void short_wait() override {}
-  void discard_typed_keys() override {}
-  void wait_for_key_press() override {}
-  void bell() override {}
-  void restore_console() override {}
-};
-
 void reset_services() {
-  static QuietHost quiet;
-  start_program(quiet);
+  start_program(quiet_lifetime_host());
   try {
     close_all_channels();
   } catch (...) {  // a channel a test left failing is closed all the same
   }
-  start_program(quiet);
+  start_program(quiet_lifetime_host());
   attach_display(nullptr);
   attach_key_source(nullptr, true);
   set_clock(nullptr);
