@@ -1,0 +1,159 @@
+"""Every way the program can end leaves the terminal as it was found: the same settings, the cursor
+shown in its default shape, the colours reset. Checked on the bytes the program writes, so that
+the cursor shape (which tmux does not report) is seen too."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+import harness
+from terminal_bytes import Entry, RawSession, foreign
+
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+PROMPT = "Enter Data File Name:"
+UNDERLINE = b"\x1b[4 q"  # the cursor shape while a line is read in overwrite mode
+
+
+def cursor_visible(s):
+    return s._tmux("display-message", "-p", "-t", "main", "#{cursor_flag}").stdout.strip() == "1"
+
+
+def at_prompt(s):
+    """Waits until the line input runs: the cursor is shown in its underline shape."""
+    s.wait_for(PROMPT)
+    s.wait_raw(lambda data: UNDERLINE + b"\x1b[?25h" in data, "the underline cursor at the prompt")
+    while not cursor_visible(s):
+        time.sleep(0.02)
+
+
+def typical_session(s):
+    at_prompt(s)
+    s.type("fruit.txt")
+    s.keys("Enter")
+    s.wait_for("Enter Choice:")
+    s.type("abaabb")
+    s.wait_for("Do you want the results to [S]creen")
+    s.type("f")
+    s.wait_for("Do you want another output? <Y/N>?")
+    s.type("n")
+
+
+def end_at_prompt(s):
+    at_prompt(s)
+    s.type("END")
+    s.keys("Enter")
+
+
+def empty_name(s):  # Untrapped Error: 52
+    at_prompt(s)
+    s.keys("Enter")
+    s.wait_for("Untrapped Error")
+
+
+def break_and_key(s):
+    at_prompt(s)
+    s.type("ab")
+    s.keys("C-c")
+    s.wait_for("Hit any key to return to system")
+    # Keys typed during the short wait before the key prompt are dropped: keep pressing.
+    deadline = time.monotonic() + 10
+    while not os.path.exists(s.status_file) and time.monotonic() < deadline:
+        s.type("x")
+        time.sleep(0.1)
+
+
+def nothing(s):
+    pass
+
+
+def signal_at_prompt(sig):
+    def drive(s):
+        at_prompt(s)
+        s.type("fru")
+        s.wait_for("fru")
+        os.kill(s.pid(), sig)
+    return drive
+
+
+def signal_in_pairs(sig):
+    def drive(s):
+        at_prompt(s)
+        s.type("fruit.txt")
+        s.keys("Enter")
+        s.wait_for("Enter Choice:")
+        s.type("a")
+        s.wait_for("Cherry")
+        os.kill(s.pid(), sig)
+    return drive
+
+
+class EveryEnd(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="duelsort-exit-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        shutil.copy(os.path.join(EXAMPLES, "fruit.txt"), self.work)
+
+    def key_file(self, data):
+        path = os.path.join(self.work, "keys")
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def test_each_way_out_restores_the_terminal(self):
+        entry = Entry("xterm-256color")
+        # (what ends it, session options, driver, exit status, text left on the screen)
+        cases = [
+            ("normal end", {}, typical_session, 0, "DUELSORT"),
+            ("END at the prompt", {}, end_at_prompt, 0, "DUELSORT"),
+            ("Untrapped Error", {}, empty_name, 0, "Untrapped Error:  52"),
+            ("break, then the key prompt", {}, break_and_key, 0, "ab*Break*"),
+            ("keys from a file run out in the pairs",
+             {"stdin": self.key_file(b"fruit.txt\rab")}, nothing, 0, "Untrapped Error:  62"),
+            ("keys from a file run out in the line input",
+             {"stdin": self.key_file(b"fru")}, nothing, 0, "Untrapped Error:  62"),
+            ("SIGTERM at the prompt", {}, signal_at_prompt(signal.SIGTERM), 128 + 15, "fru"),
+            ("SIGHUP at the prompt", {}, signal_at_prompt(signal.SIGHUP), 128 + 1, "fru"),
+            ("SIGQUIT at the prompt", {}, signal_at_prompt(signal.SIGQUIT), 128 + 3, "fru"),
+            ("SIGTERM in the pairs", {}, signal_in_pairs(signal.SIGTERM), 128 + 15, "Cherry"),
+            ("SIGSEGV at the prompt", {}, signal_at_prompt(signal.SIGSEGV), 128 + 11, "fru"),
+            ("SIGABRT at the prompt", {}, signal_at_prompt(signal.SIGABRT), 128 + 6, "fru"),
+            ("SIGBUS at the prompt", {}, signal_at_prompt(signal.SIGBUS), 128 + 7, "fru"),
+            ("SIGFPE at the prompt", {}, signal_at_prompt(signal.SIGFPE), 128 + 8, "fru"),
+            ("SIGABRT in the pairs", {}, signal_in_pairs(signal.SIGABRT), 128 + 6, "Cherry"),
+        ]
+        for what, options, drive, status, left in cases:
+            with self.subTest(what), RawSession(cwd=self.work, **options) as s:
+                drive(s)
+                self.assertEqual(s.wait_exit(), status)
+                self.assertEqual(s.stty_after(), s.stty_before(), "terminal settings")
+                self.assertTrue(cursor_visible(s), "the cursor is shown")
+                rows = s.rows()
+                self.assertTrue(any(left in r for r in rows), "the last screen stays:\n" +
+                                "\n".join(rows))
+                raw = s.raw()
+                # Colours, cursor shape and visibility are set back as the last thing written.
+                self.assertTrue(entry.ends_with_reset(raw), f"the output ends {raw[-60:]!r}")
+                self.assertEqual(foreign(entry.program_output(raw)), [])
+
+
+def type_keys(s, keys):
+    """Types `keys`, with Enter for each CR; the pairs take keys only once they are shown."""
+    first, *rest = keys.split("\r")
+    s.type(first)
+    for part in rest:
+        s.keys("Enter")
+        s.wait_for("Enter Choice:")
+        s.type(part)
+
+
+def _stopped(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()[0] == "T"
+
+
+if __name__ == "__main__":
+    unittest.main()
