@@ -61,8 +61,8 @@ class RawSession:
             self.s = harness.Session(args=program, env=environment, **kwargs)
         finally:
             harness.BIN = real
-        self.s._tmux("pipe-pane", "-O", "-t", "main",
-                     f"cat > {shlex.quote(self.raw_file)}; touch {shlex.quote(self.raw_file)}.done")
+        copy = shlex.quote(self.raw_file)
+        self.s._tmux("pipe-pane", "-O", "-t", "main", f"cat > {copy}; touch {copy}.done")
         deadline = time.monotonic() + 10
         while not os.path.exists(self.raw_file):
             if time.monotonic() > deadline:
@@ -127,8 +127,8 @@ _STRING_END = re.compile(rb"\x07|\x1b\\")
 
 def tokens(data):
     """(kind, bytes) in order. Kinds: 'csi', 'esc' (ESC and one byte), 'string' (OSC, DCS, APC,
-    PM, SOS up to their end), 'control' (C0 and DEL), 'text' (valid UTF-8 without C0 or C1 controls),
-    'c1' (a C1 control, 8-bit or UTF-8-encoded), 'bad' (bytes that are not UTF-8)."""
+    PM, SOS up to their end), 'control' (C0 and DEL), 'text' (valid UTF-8 without C0 or C1
+    controls), 'c1' (a C1 control, 8-bit or UTF-8-encoded), 'bad' (bytes that are not UTF-8)."""
     out = []
     pos = 0
     text_start = 0
@@ -298,6 +298,8 @@ class Entry:
                     i += 5
                     continue
                 need = {0: "sgr0", 1: "bold", 5: "blink", 25: "blink", 7: "rev"}.get(p)
+                # Bright foregrounds (90-97) are the common 16-colour form of setaf; the 8-colour
+                # entries (xterm, screen, linux) do not list them, but those terminals show them.
                 if 30 <= p <= 37 or 90 <= p <= 97:
                     need = "setaf"
                 elif 40 <= p <= 47:

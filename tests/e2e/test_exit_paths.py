@@ -5,12 +5,10 @@ the cursor shape (which tmux does not report) is seen too."""
 import os
 import shutil
 import signal
-import subprocess
 import tempfile
 import time
 import unittest
 
-import harness
 from terminal_bytes import Entry, RawSession, foreign
 
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
