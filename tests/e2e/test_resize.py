@@ -1,0 +1,141 @@
+"""Resizing the terminal in the middle of a session: too small shows the size notice, large enough
+again shows exactly the screen the program has, and keys typed meanwhile are all taken."""
+
+import fcntl
+import os
+import shutil
+import struct
+import tempfile
+import termios
+import time
+import unittest
+
+import ranking_support as rs
+from harness import Session
+
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+
+
+def notice(columns, rows):
+    return f"Terminal is {columns}x{rows}; DUELSORT needs 80x25"
+
+
+def snapshot(s):
+    """What the pane shows: the rows with their colours, and the cursor."""
+    return rs.colour_cells(s), s.rows()[:25], s.cursor()
+
+
+def wait_keys_read(s, timeout=10.0):
+    """Waits until the program has read every key typed so far (the pane's input queue is empty)."""
+    tty = s._tmux("display-message", "-p", "-t", "main", "#{pane_tty}").stdout.strip()
+    fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        deadline = time.monotonic() + timeout
+        while struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]:
+            if time.monotonic() > deadline:
+                raise AssertionError("the program did not read the typed keys")
+            time.sleep(0.02)
+    finally:
+        os.close(fd)
+
+
+def wait_notice(s, columns, rows):
+    screen = s.wait_for(notice(columns, rows))
+    assert screen[0].rstrip() == notice(columns, rows)[:columns], screen[0]
+    assert all(not r.strip() for r in screen[1:]), "\n".join(screen)
+    return screen
+
+
+class Resizes(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="duelsort-resize-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        shutil.copy(os.path.join(EXAMPLES, "fruit.txt"), self.work)
+
+    def start(self):
+        s = Session(cwd=self.work)
+        self.addCleanup(s.close)
+        return s
+
+    def reference(self, keys, ready):
+        """The screen a session shows after `keys` with no resize at all."""
+        with Session(cwd=self.work) as s:
+            rs.start_list(s, "fruit.txt")
+            s.wait_for("Enter Choice:")
+            s.type(keys)
+            rs.wait_rows(s, ready, what="the reference screen")
+            return snapshot(s)
+
+    def test_shrinking_in_the_pairs_then_growing_back(self):
+        # Pairs in order: Apple-Banana, Apple-Cherry, Apple-Date, Banana-Cherry, Banana-Date,
+        # Cherry-Date. After three answers the fourth pair shows.
+        def fourth_pair(r):
+            return r[17][14:20] == "Banana" and r[19][14:20] == "Cherry"
+        want = self.reference("aba", fourth_pair)
+        # (size while small, the size it grows back to)
+        cases = [((60, 20), (80, 25)), ((79, 25), (80, 25)), ((80, 24), (100, 30))]
+        for small, large in cases:
+            with self.subTest(small=small, large=large):
+                report = os.path.join(self.work, "DUELSORT.DAT")
+                if os.path.exists(report):
+                    os.remove(report)
+                s = self.start()
+                rs.start_list(s, "fruit.txt")
+                s.wait_for("Enter Choice:")
+                s.type("a")
+                s.wait_for("Cherry")
+                s.resize(*small)
+                wait_notice(s, *small)
+                s.type("ba")  # answered while only the notice shows
+                wait_keys_read(s)
+                wait_notice(s, *small)
+                s.resize(*large)
+                rs.wait_rows(s, fourth_pair, what="the fourth pair after the resize")
+                # The same cells in the same colours, the cursor where it was; a larger terminal
+                # shows the screen at its top left and nothing else.
+                grid, rows, cursor = snapshot(s)
+                self.assertEqual([row[:80] for row in grid], [row[:80] for row in want[0]])
+                self.assertEqual([r[:80] for r in rows], [r[:80] for r in want[1]])
+                self.assertEqual(cursor, want[2])
+                everything = s.rows()
+                self.assertTrue(all(not r[80:].strip() for r in everything))
+                self.assertTrue(all(not r.strip() for r in everything[25:]))
+                s.type("bbb")
+                rs.wait_for_menu(s)
+                s.type("f")
+                s.wait_for(rs.ANOTHER)
+                # a, b, a, b, b, b: Apple 2, Banana 0, Cherry 2, Date 2; ties in file order.
+                self.assertEqual(rs.report_lines(self.work),
+                                 b"DUELSORT from FRUIT.TXT\r\n\r\n  2      Apple\r\n"
+                                 b"  2      Cherry\r\n  2      Date\r\n  0      Banana\r\n")
+                s.type("n")
+                self.assertEqual(s.wait_exit(), 0)
+
+    def test_typing_the_name_while_too_small(self):
+        s = self.start()
+        s.wait_for(rs.PROMPT)
+        s.type("fru")
+        s.wait_for("fru")
+        row, column = s.cursor()
+        s.resize(70, 22)
+        wait_notice(s, 70, 22)
+        s.type("it.tx")
+        s.keys("Left")
+        s.type("!")  # overwrite mode: the t becomes !
+        s.keys("End")
+        s.type("t")
+        wait_keys_read(s)
+        s.resize(80, 25)
+        rows = s.wait_for("Freely Distributed")
+        rows = rs.wait_rows(s, lambda r: "fruit.t!t" in r[row - 1])
+        self.assertEqual(rows[row - 1][column - 4:column + 6], "fruit.t!t ")
+        self.assertEqual(s.cursor(), (row, column + 6))
+        s.keys("BSpace", "BSpace", "BSpace")
+        s.type("txt")
+        s.keys("Enter")
+        s.wait_for("Enter Choice:")
+        self.assertIn("Processing FRUIT.TXT", "\n".join(s.rows()))
+
+
+if __name__ == "__main__":
+    unittest.main()
