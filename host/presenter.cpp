@@ -304,6 +304,7 @@ Presenter::Presenter(Terminal& terminal, TerminalProfile profile)
 
 void Presenter::redraw_fully() {
   sent_.valid = false;
+  sent_.cursor = -1;  // the terminal was reset meanwhile (a stop): send the cursor state again
   sent_.notice.reset();
   measured_ = false;
 }

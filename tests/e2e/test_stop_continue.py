@@ -1,0 +1,82 @@
+"""A stop (SIGTSTP) and continue (SIGCONT) in the middle of a session: the terminal is given back
+as it was found while stopped, and taken back with the screen and the cursor as they were."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from terminal_bytes import Entry, RawSession, foreign
+from test_exit_paths import (EXAMPLES, UNDERLINE, _stopped, at_prompt, cursor_visible,
+                             type_keys)
+
+
+class StopAndContinue(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="duelsort-stop-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        shutil.copy(os.path.join(EXAMPLES, "fruit.txt"), self.work)
+
+    def test_stop_then_continue_gives_the_terminal_back_and_the_session_goes_on(self):
+        entry = Entry("xterm-256color")
+        # (where it stops, keys before the stop, text shown then, keys after it, what the
+        # cursor must be once back: shown in the underline shape, or hidden)
+        cases = [
+            ("line input", "fru", "File Name:   fru", "it.txt\rbbbbbb", True),
+            ("pairs", "fruit.txt\rbb", "B:  Date", "bbbb", False),
+        ]
+        for where, before, shown, after, visible in cases:
+            with self.subTest(where), RawSession(cwd=self.work, job_shell=True) as s:
+                at_prompt(s)
+                type_keys(s, before)
+                s.wait_for(shown)
+                job_shell = s.pid()
+                pid = int(subprocess.run(["pgrep", "-P", str(job_shell)], capture_output=True,
+                                         text=True).stdout.split()[0])
+                os.kill(pid, signal.SIGTSTP)
+                deadline = time.monotonic() + 10
+                while not _stopped(pid):
+                    self.assertLess(time.monotonic(), deadline, "the program did not stop")
+                    time.sleep(0.02)
+                # While stopped the terminal is the shell's: settings, cursor, colours as found.
+                s.wait_raw(lambda d: d.endswith(entry.reset()), "the restore at the stop")
+                tty = s._tmux("display-message", "-p", "-t", "main",
+                              "#{pane_tty}").stdout.strip()
+                with open(tty) as t:
+                    settings = subprocess.run(["stty", "-g"], stdin=t, capture_output=True,
+                                              text=True).stdout.strip()
+                self.assertEqual(settings, s.stty_before())
+                with open(tty, "wb", buffering=0) as t:
+                    t.write(b"\x1b[H\x1b[2J\x1b[31mscribbled over")
+                s.wait_for("scribbled over")
+                os.kill(job_shell, signal.SIGUSR1)
+                # Back: the screen drawn again with what was typed, the cursor as it was.
+                rows = s.wait_for("Freely Distributed")
+                self.assertNotIn("scribbled", "\n".join(rows))
+                self.assertTrue(any(shown in r for r in rows))
+                if visible:
+                    raw = s.wait_raw(lambda d: d.endswith(UNDERLINE + b"\x1b[?25h"),
+                                     "the underline cursor after continue")
+                else:
+                    raw = s.raw_so_far()
+                    self.assertFalse(cursor_visible(s), "the cursor is hidden again in the pairs")
+                scribble_end = raw.index(b"scribbled over") + len(b"scribbled over")
+                self.assertIn(b"\x1b[H\x1b[2J", raw[scribble_end:], "the redraw clears first")
+                type_keys(s, after)
+                s.wait_for("Do you want the results to [S]creen")
+                s.type("fn")
+                self.assertEqual(s.wait_exit(), 0)
+                self.assertEqual(s.stty_after(), s.stty_before())
+                with open(os.path.join(self.work, "DUELSORT.DAT"), "rb") as f:
+                    self.assertEqual(f.read(), b"DUELSORT from FRUIT.TXT\r\n\r\n  3      Date\r\n"
+                                     b"  2      Cherry\r\n  1      Banana\r\n  0      Apple\r\n")
+                raw = s.raw()
+                self.assertTrue(entry.ends_with_reset(raw))
+                self.assertEqual(foreign(entry.program_output(raw)), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
