@@ -130,6 +130,8 @@ class Resizes(unittest.TestCase):
         rows = rs.wait_rows(s, lambda r: "fruit.t!t" in r[row - 1])
         self.assertEqual(rows[row - 1][column - 4:column + 6], "fruit.t!t ")
         self.assertEqual(s.cursor(), (row, column + 6))
+        flag = s._tmux("display-message", "-p", "-t", "main", "#{cursor_flag}").stdout.strip()
+        self.assertEqual(flag, "1", "the notice hid the cursor; the line input shows it again")
         s.keys("BSpace", "BSpace", "BSpace")
         s.type("txt")
         s.keys("Enter")
