@@ -4,7 +4,7 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps test-deps configure build run test install clean
+.PHONY: all deps test-deps configure build run test bench install clean
 
 all: build
 
@@ -29,6 +29,12 @@ run: build
 test: test-deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@sh tools/install-deps --bench
+	./$(BUILD)/bench/presenter_bench
+	./$(BUILD)/bench/keyboard_bench $(CURDIR)/$(BUILD)/duelsort
+	python3 bench/session_bench.py --bin $(BUILD)/duelsort
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
