@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/cp437.hpp"
+#include "tests/pty_support.hpp"
 
 namespace duelsort {
 namespace {
@@ -349,31 +350,7 @@ TEST(Presenter, ProfilesFollowTheTerminfoEntry) {
 }
 
 // The presenter on a real pseudo-terminal: one write per present, nothing for an unchanged model.
-class PresenterOnPty : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
-    winsize w{25, 80, 0, 0};
-    ioctl(master_, TIOCSWINSZ, &w);
-  }
-  void TearDown() override {
-    close(master_);
-    close(slave_);
-  }
-  std::string drain() {
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 0) <= 0) return bytes;
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) return bytes;
-      bytes.append(buffer, static_cast<size_t>(n));
-    }
-  }
-  int master_ = -1;
-  int slave_ = -1;
-};
+class PresenterOnPty : public PtyTest {};
 
 TEST_F(PresenterOnPty, PresentsChangesAndRingsTheBellAfterThem) {
   Terminal terminal(slave_, slave_, nullptr);

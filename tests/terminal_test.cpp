@@ -13,30 +13,16 @@
 #include <thread>
 
 #include "host/signals.hpp"
+#include "tests/pty_support.hpp"
 
 namespace duelsort {
 namespace {
 
-class TerminalOnPty : public ::testing::Test {
+class TerminalOnPty : public PtyTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(openpty(&master_, &slave_, name_, nullptr, nullptr), 0);
+    PtyTest::SetUp();
     ASSERT_EQ(tcgetattr(slave_, &before_), 0);
-  }
-  void TearDown() override {
-    if (master_ >= 0) close(master_);
-    close(slave_);
-  }
-  std::string drain() {
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 0) <= 0) return bytes;
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) return bytes;
-      bytes.append(buffer, static_cast<size_t>(n));
-    }
   }
   termios now() {
     termios t{};
@@ -48,9 +34,6 @@ class TerminalOnPty : public ::testing::Test {
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
   }
 
-  int master_ = -1;
-  int slave_ = -1;
-  char name_[256] = {};
   termios before_{};
 };
 

@@ -13,6 +13,22 @@ BIN = os.environ.get("DUELSORT_BIN") or os.path.join(
 BIN = os.path.abspath(BIN)
 
 
+# Runs the program as a job of a job-control shell, so that SIGTSTP stops it (in the pane's plain
+# sh the process group is orphaned and the system drops SIGTSTP); SIGUSR1 brings it back to the
+# foreground as `fg` does.
+JOB_SHELL = """#!/bin/bash
+set -m
+trap 'resume=1' USR1
+"$@"
+status=$?
+while [ -n "$(jobs -s)" ]; do
+  sleep 0.05
+  if [ -n "$resume" ]; then resume=; fg >/dev/null; status=$?; fi
+done
+exit $status
+"""
+
+
 class Session:
     """One tmux server with one pane running `args` (default: the program) in `cwd`.
 
@@ -110,6 +126,17 @@ class Session:
                 return rows
             if time.monotonic() > deadline:
                 raise AssertionError(f"{text!r} did not appear; screen:\n" + "\n".join(rows))
+            time.sleep(0.02)
+
+    def wait_until(self, predicate, what="the expected screen", timeout=10.0):
+        """Waits until predicate(rows) holds; returns the rows."""
+        deadline = time.monotonic() + timeout
+        while True:
+            rows = self.rows()
+            if predicate(rows):
+                return rows
+            if time.monotonic() > deadline:
+                raise AssertionError(f"{what} did not show; screen:\n" + "\n".join(rows))
             time.sleep(0.02)
 
     def wait_exit(self, timeout=10.0):

@@ -27,22 +27,6 @@ ulimit -c 0  # the crash signals sent by the tests leave no core files behind
 exec "$@"
 """
 
-# Runs the program as a job of a job-control shell, so that SIGTSTP stops it (in the pane's plain
-# sh the process group is orphaned and the system drops SIGTSTP); SIGUSR1 brings it back to the
-# foreground as `fg` does.
-JOB_SHELL = """#!/bin/bash
-set -m
-trap 'resume=1' USR1
-"$@"
-status=$?
-while [ -n "$(jobs -s)" ]; do
-  sleep 0.05
-  if [ -n "$resume" ]; then resume=; fg >/dev/null; status=$?; fi
-done
-exit $status
-"""
-
-
 class RawSession:
     """A harness.Session whose pane output is also kept byte for byte."""
 
@@ -53,7 +37,7 @@ class RawSession:
         self.raw_file = os.path.join(self.tools, "raw")
         program = [harness.BIN] + list(args or [])
         if job_shell:
-            program = [self._script("job.sh", JOB_SHELL)] + program
+            program = [self._script("job.sh", harness.JOB_SHELL)] + program
         environment = {"DUELSORT_GATE": self.gate}
         environment.update(env or {})
         real, harness.BIN = harness.BIN, gate

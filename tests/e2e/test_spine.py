@@ -101,17 +101,6 @@ def colours(fg, bg):
     return (fg, bg, False, False, False)
 
 
-def wait_rows(session, predicate, what, timeout=10.0):
-    deadline = time.monotonic() + timeout
-    while True:
-        rows = session.rows()
-        if predicate(rows):
-            return rows
-        if time.monotonic() > deadline:
-            raise AssertionError(f"{what} did not show; screen:\n" + "\n".join(rows))
-        time.sleep(0.02)
-
-
 def cursor_visible(session):
     return session._tmux("display-message", "-p", "-t", "main",
                          "#{cursor_flag}").stdout.strip() == "1"
@@ -249,7 +238,7 @@ class Resizes(unittest.TestCase):
         with tempfile.TemporaryDirectory() as d:
             wrapper = os.path.join(d, "spine_job.sh")
             with open(wrapper, "w") as f:
-                f.write(JOB_SHELL)
+                f.write(harness.JOB_SHELL)
             os.chmod(wrapper, 0o755)
             real, harness.BIN = harness.BIN, wrapper
             try:
@@ -262,7 +251,7 @@ class Resizes(unittest.TestCase):
                 pid = int(subprocess.run(["pgrep", "-P", str(shell)], capture_output=True,
                                          text=True).stdout.split()[0])
                 os.kill(pid, signal.SIGTSTP)
-                wait_rows(s, lambda _: _stopped(pid), "the stop")
+                s.wait_until(lambda _: _stopped(pid), "the stop")
                 tty = s._tmux("display-message", "-p", "-t", "main", "#{pane_tty}").stdout.strip()
                 settings = subprocess.run(["stty", "-g"], stdin=open(tty), capture_output=True,
                                           text=True).stdout.strip()
@@ -279,19 +268,6 @@ class Resizes(unittest.TestCase):
                 s.keys("Enter")
                 self.assertEqual(s.wait_exit(), 0)
                 self.assertEqual(s.stty_after(), s.stty_before())
-
-
-JOB_SHELL = """#!/bin/bash
-set -m
-trap 'resume=1' USR1
-"$@"
-status=$?
-while [ -n "$(jobs -s)" ]; do
-  sleep 0.05
-  if [ -n "$resume" ]; then resume=; fg >/dev/null; status=$?; fi
-done
-exit $status
-"""
 
 
 def _stopped(pid):

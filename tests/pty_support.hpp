@@ -1,0 +1,45 @@
+// A real pseudo-terminal pair for tests of the terminal side: the program's end is the slave,
+// the test reads what reached the "screen" from the master.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace duelsort {
+
+class PtyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(openpty(&master_, &slave_, name_, nullptr, nullptr), 0);
+    winsize w{25, 80, 0, 0};
+    ioctl(master_, TIOCSWINSZ, &w);
+  }
+  void TearDown() override {
+    if (master_ >= 0) close(master_);
+    close(slave_);
+  }
+  // Everything written to the terminal so far.
+  std::string drain() {
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) return bytes;
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) return bytes;
+      bytes.append(buffer, static_cast<size_t>(n));
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  char name_[128] = {};
+};
+
+}  // namespace duelsort
