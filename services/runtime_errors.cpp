@@ -83,7 +83,9 @@ void run_end_actions() {
   throw ProgramExit{status};
 }
 
+// After a fatal error or a break the program is ending: an error from here on is not delivered.
 [[noreturn]] void end_with_error_pending() {
+  lifetime().errors.handler_active = true;
   run_end_actions();
   LifetimeHost& h = host();
   if (h.streams_are_console()) {

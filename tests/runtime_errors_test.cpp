@@ -154,5 +154,27 @@ TEST_F(RuntimeErrorsTest, ErrorDuringAnEndActionStillEnds) {
   EXPECT_NE(host.out.find("Disk full in line 0"), std::string::npos);
 }
 
+// Once a break or a fatal error is ending the program, nothing more reaches the handler.
+TEST_F(RuntimeErrorsTest, ErrorWhileEndingAfterABreakTakesTheFatalPath) {
+  host.console = true;
+  add_end_action([] { raise_error(kDiskFull, 0x0054); });
+  bool handler_entered = false;
+  arm_error_trap([&] {
+    handler_entered = true;
+    end_program();
+  });
+  EXPECT_THROW(run_with_error_trap(ResumePoint::list_prompt,
+                                   [](ResumePoint) {
+                                     const SiteScope site(kSiteStart, 0x0100);
+                                     break_program();
+                                   }),
+               ProgramExit);
+  EXPECT_FALSE(handler_entered);
+  EXPECT_EQ(host.out,
+            "*Break*\nDisk full in line 0 of module DUELSORT at address 0054:0100\n"
+            "\nHit any key to return to system\n");
+  EXPECT_EQ(host.restores, 1);
+}
+
 }  // namespace
 }  // namespace duelsort
