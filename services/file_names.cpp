@@ -1,6 +1,7 @@
 #include "services/file_names.hpp"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "host/files.hpp"
 #include "services/runtime_errors.hpp"
@@ -78,10 +79,17 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
                                             [](char x, char y) { return fold(x) == fold(y); });
 }
 
+// The system would not let us look (an unsearchable directory): the name is taken as it
+// stands, so that opening it reports the refusal instead of a missing file.
+bool refused(host::FileKind kind, int error) {
+  return kind == host::FileKind::missing && error != ENOENT && error != ENOTDIR;
+}
+
 // The entry of `directory` that `part` names: exactly, else the first ignoring case.
 std::string match_in(const std::string& directory, const std::string& part) {
   int error = 0;
-  if (host::file_kind(directory + part, error) != host::FileKind::missing) return part;
+  const host::FileKind kind = host::file_kind(directory + part, error);
+  if (kind != host::FileKind::missing || refused(kind, error)) return part;
   std::vector<std::string> names;
   host::list_directory(directory, names);
   std::sort(names.begin(), names.end());
@@ -152,7 +160,8 @@ HostPath find_host_path(const FileName& name) {
     directory += entry;
     if (last) break;
     int error = 0;
-    if (host::file_kind(directory, error) != host::FileKind::directory) {
+    const host::FileKind kind = host::file_kind(directory, error);
+    if (kind != host::FileKind::directory && !refused(kind, error)) {
       found.found = HostPath::Found::directory_missing;
       found.path = directory;
       return found;

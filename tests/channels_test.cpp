@@ -145,6 +145,9 @@ TEST_F(Channels, FilesThatMayNotBeUsedRaise75) {
   write_file(scratch / "READONLY.DAT", "keep");
   std::filesystem::create_directory(scratch / "LOCKED");
   ::chmod((scratch / "LOCKED").c_str(), 0555);
+  std::filesystem::create_directories(scratch / "CLOSED/SUB");
+  write_file(scratch / "CLOSED/LIST.TXT", "x");
+  ::chmod((scratch / "CLOSED").c_str(), 0700);
   ::chmod((scratch / "SECRET.TXT").c_str(), 0200);
   ::chmod((scratch / "READONLY.DAT").c_str(), 0444);
   EXPECT_EQ(error_of_unprivileged([] { open_channel("secret.txt", ChannelMode::input, 1); }),
@@ -154,6 +157,14 @@ TEST_F(Channels, FilesThatMayNotBeUsedRaise75) {
   EXPECT_EQ(error_of_unprivileged([] { open_channel("locked\\new.dat", ChannelMode::output, 1); }),
             kPathFileAccessError)
       << "a directory that takes no new file";
+  // A directory that may not be searched hides whether the file is there: access refused.
+  EXPECT_EQ(error_of_unprivileged([] { open_channel("closed\\list.txt", ChannelMode::input, 1); }),
+            kPathFileAccessError);
+  EXPECT_EQ(
+      error_of_unprivileged([] { open_channel("closed\\sub\\x.txt", ChannelMode::input, 1); }),
+      kPathFileAccessError);
+  EXPECT_EQ(error_of_unprivileged([] { open_channel("closed\\new.dat", ChannelMode::output, 1); }),
+            kPathFileAccessError);
   EXPECT_EQ(read_file(scratch / "READONLY.DAT"), "keep");
 }
 
