@@ -147,7 +147,7 @@ TEST_F(Channels, FilesThatMayNotBeUsedRaise75) {
   ::chmod((scratch / "LOCKED").c_str(), 0555);
   std::filesystem::create_directories(scratch / "CLOSED/SUB");
   write_file(scratch / "CLOSED/LIST.TXT", "x");
-  ::chmod((scratch / "CLOSED").c_str(), 0700);
+  ::chmod((scratch / "CLOSED").c_str(), 0);  // not even its owner may search it
   ::chmod((scratch / "SECRET.TXT").c_str(), 0200);
   ::chmod((scratch / "READONLY.DAT").c_str(), 0444);
   EXPECT_EQ(error_of_unprivileged([] { open_channel("secret.txt", ChannelMode::input, 1); }),
@@ -165,6 +165,7 @@ TEST_F(Channels, FilesThatMayNotBeUsedRaise75) {
       kPathFileAccessError);
   EXPECT_EQ(error_of_unprivileged([] { open_channel("closed\\new.dat", ChannelMode::output, 1); }),
             kPathFileAccessError);
+  ::chmod((scratch / "CLOSED").c_str(), 0700);  // so that the scratch directory can go
   EXPECT_EQ(read_file(scratch / "READONLY.DAT"), "keep");
 }
 
