@@ -30,12 +30,14 @@ void show_processing_text(RankState& state) {
 }
 
 // Every line, an empty one included, is one item. A line past the table's capacity stops the
-// loading with error 9 instead of writing outside it.
+// loading with error 9 instead of writing outside it; the refused list gives its text space
+// back, so that the next list has the whole store.
 void read_items(RankState& state) {
   int k = 1;
   while (!channel_at_end(1)) {
     if (k > RankState::kCapacity) {
       close_all_channels();
+      for (Text& item : state.item_texts) item = Text();
       raise_error(kSubscriptOutOfRange);
     }
     state.item_texts[static_cast<size_t>(k)] = read_channel_line(1);

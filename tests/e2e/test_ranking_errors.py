@@ -62,6 +62,19 @@ class ListPromptErrors(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(s.dir)),
                              sorted(["big.txt", "full.txt", "stty-before"]))
 
+    def test_a_refused_list_leaves_its_room_to_the_next_one(self):
+        # 200 long items fill most of the text store; none of them may outlive the refusal.
+        with Session() as s:
+            rs.write_list(s.dir, "big.txt", ["b" * 280] * 201)
+            rs.write_list(s.dir, "wide.txt", [f"{k:03d}" + "w" * 397 for k in range(1, 101)])
+            rs.start_list(s, "big.txt")
+            s.wait_for(" Over 200 Items ")
+            rs.wait_rows(s, lambda r: rs.PROMPT in r[14] and "Over 200" not in r[19])
+            s.type("wide.txt")
+            s.keys("Enter")
+            rows = rs.wait_rows(s, lambda r: "Enter Choice:" in r[22] or "Untrapped" in r[0])
+            self.assertEqual(rows[22][9:22], "Enter Choice:")
+
 
 class UntrappedErrors(unittest.TestCase):
     def test_bad_list_names_end_with_their_number(self):
