@@ -92,8 +92,9 @@ ConsoleState& console() {
 }
 
 void reset_console() {
+  const std::uint64_t generation = g_console.generation;
   g_console = ConsoleState{};
-  changed();
+  g_console.generation = generation + 1;  // a display still attached must see the change
 }
 
 void attach_display(Display* display) {

@@ -182,6 +182,13 @@ TEST_F(ConsoleTest, BadArgumentsRaise5AndChangeNothing) {
   EXPECT_EQ(row_text(25).substr(0, 2), "1 ");
 }
 
+TEST_F(ConsoleTest, AResetIsAChangeAnAttachedDisplaySees) {
+  print_text("x");
+  const std::uint64_t before = console().generation;
+  reset_console();
+  EXPECT_GT(console().generation, before);
+}
+
 TEST_F(ConsoleTest, ColoursAndBuilders) {
   set_colours(15, 9);
   EXPECT_EQ(console().attribute(), 0x1F);
