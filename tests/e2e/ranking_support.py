@@ -185,14 +185,7 @@ def settle(session, seconds=0.3):
 
 def wait_rows(session, predicate, timeout=10.0, what="the expected screen"):
     """Waits until predicate(rows) holds; returns the rows."""
-    deadline = time.monotonic() + timeout
-    while True:
-        rows = session.rows()
-        if predicate(rows):
-            return rows
-        if time.monotonic() > deadline:
-            raise AssertionError(f"{what} did not appear; screen:\n" + "\n".join(rows))
-        time.sleep(0.02)
+    return session.wait_until(predicate, what, timeout)
 
 
 __all__ = ["Session"]
