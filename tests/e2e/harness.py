@@ -1,6 +1,7 @@
 """Drives the real duelsort binary in a tmux pane, as a user at a terminal would."""
 
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -11,6 +12,55 @@ import uuid
 BIN = os.environ.get("DUELSORT_BIN") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "duelsort")
 BIN = os.path.abspath(BIN)
+
+
+_SGR = re.compile(r"\x1b\[([0-9;]*)m")
+
+
+def swap_red_blue(colour):
+    """PC and ANSI colour numbers have red and blue the other way round; None (the default) and
+    24-bit colours stay as they are."""
+    if not isinstance(colour, int):
+        return colour
+    return (colour & 0b1010) | ((colour & 1) << 2) | ((colour & 4) >> 2)
+
+
+class Pen:
+    """SGR state as tmux reports it: ANSI colour numbers (None for the terminal's default) and the
+    attributes that matter here."""
+
+    def __init__(self):
+        self.fg = self.bg = None
+        self.bold = self.blink = self.reverse = False
+
+    def apply(self, params):
+        codes = [int(p) if p else 0 for p in params.split(";")] if params else [0]
+        i = 0
+        while i < len(codes):
+            c = codes[i]
+            if c == 0:
+                self.__init__()
+            elif 30 <= c <= 37 or 90 <= c <= 97:
+                self.fg = c - 30 if c < 90 else c - 90 + 8
+            elif 40 <= c <= 47 or 100 <= c <= 107:
+                self.bg = c - 40 if c < 100 else c - 100 + 8
+            elif c == 39:
+                self.fg = None
+            elif c == 49:
+                self.bg = None
+            elif c in (1, 5, 7, 22, 25, 27):
+                setattr(self, {1: "bold", 5: "blink", 7: "reverse", 22: "bold", 25: "blink",
+                               27: "reverse"}[c], c < 20)
+            elif c in (38, 48) and i + 2 < len(codes) and codes[i + 1] == 5:
+                setattr(self, "fg" if c == 38 else "bg", codes[i + 2])
+                i += 2
+            elif c in (38, 48) and i + 4 < len(codes) and codes[i + 1] == 2:
+                setattr(self, "fg" if c == 38 else "bg", tuple(codes[i + 2:i + 5]))
+                i += 4
+            i += 1
+
+    def look(self):
+        return (self.fg, self.bg, self.bold, self.blink, self.reverse)
 
 
 # Runs the program as a job of a job-control shell, so that SIGTSTP stops it (in the pane's plain
@@ -100,6 +150,27 @@ class Session:
         if escapes:
             args.insert(1, "-e")
         return self._tmux(*args).stdout
+
+    def cells(self, keep_blanks=False):
+        """The screen as rows of (character, Pen.look()), read from tmux's capture with escapes;
+        `keep_blanks` keeps the blanks at the ends of the rows."""
+        args = ["capture-pane", "-p", "-e", "-t", "main"] + (["-N"] if keep_blanks else [])
+        pen = Pen()  # tmux carries the colours from one line to the next
+        grid = []
+        for line in self._tmux(*args).stdout.split("\n")[:25]:
+            row, pos = [], 0
+            while pos < len(line):
+                m = _SGR.match(line, pos)
+                if m:
+                    pen.apply(m.group(1))
+                    pos = m.end()
+                elif line[pos] == "\x1b":  # another escape (tmux sends none in practice)
+                    pos += 1
+                else:
+                    row.append((line[pos], pen.look()))
+                    pos += 1
+            grid.append(row)
+        return grid
 
     def rows(self):
         """The pane's rows as a list of strings, right blanks kept to the pane width."""

@@ -6,10 +6,9 @@ anew on purpose (then review the diff before committing).
 """
 
 import os
-import re
 import time
 
-from harness import Session
+from harness import Session, swap_red_blue
 
 GOLDEN_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
 REGENERATE = os.environ.get("DUELSORT_REGENERATE_GOLDEN") == "1"
@@ -72,64 +71,13 @@ def listing_line(tally, text):
 
 # --- colours ---------------------------------------------------------------------------------
 
-def pc_to_ansi(colour):
-    """PC colour numbers have red and blue the other way round from ANSI ones."""
-    return (colour & 0b1010) | ((colour & 1) << 2) | ((colour & 4) >> 2)
-
-
-_SGR = re.compile(r"\x1b\[([0-9;]*)m")
+pc_to_ansi = swap_red_blue
 
 
 def colour_cells(session):
     """The screen as rows of (character, foreground, background), ANSI colour numbers or None for
-    the terminal's default, read from tmux's capture with escapes."""
-    grid = []
-    fg = bg = None  # tmux carries the colours from one line to the next
-    for line in session.capture(escapes=True).split("\n")[:25]:
-        row = []
-        pos = 0
-        while pos < len(line):
-            m = _SGR.match(line, pos)
-            if m:
-                fg, bg = _apply_sgr(m.group(1), fg, bg)
-                pos = m.end()
-                continue
-            if line[pos] == "\x1b":  # another escape (tmux does not send any in practice)
-                pos += 1
-                continue
-            row.append((line[pos], fg, bg))
-            pos += 1
-        grid.append(row)
-    return grid
-
-
-def _apply_sgr(params, fg, bg):
-    codes = [int(p) if p else 0 for p in params.split(";")] if params else [0]
-    i = 0
-    while i < len(codes):
-        c = codes[i]
-        if c == 0:
-            fg = bg = None
-        elif 30 <= c <= 37:
-            fg = c - 30
-        elif 90 <= c <= 97:
-            fg = c - 90 + 8
-        elif c == 39:
-            fg = None
-        elif 40 <= c <= 47:
-            bg = c - 40
-        elif 100 <= c <= 107:
-            bg = c - 100 + 8
-        elif c == 49:
-            bg = None
-        elif c in (38, 48) and i + 2 < len(codes) and codes[i + 1] == 5:
-            if c == 38:
-                fg = codes[i + 2]
-            else:
-                bg = codes[i + 2]
-            i += 2
-        i += 1
-    return fg, bg
+    the terminal's default."""
+    return [[(ch, look[0], look[1]) for ch, look in row] for row in session.cells()]
 
 
 def cell_colours(grid, row, column):

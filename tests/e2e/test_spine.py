@@ -1,7 +1,6 @@
 """The program's spine in a real terminal: the first screen, the ends, signals and resizes."""
 
 import os
-import re
 import signal
 import subprocess
 import tempfile
@@ -35,66 +34,10 @@ TITLE_TEXTS = [
     (8, 32, "Freely Distributed", 10, 0),
 ]
 
-_SGR = re.compile(r"\x1b\[([0-9;]*)m")
-
-
-def pc_colour(ansi, bright):
-    """The PC colour number of an ANSI colour: red and blue bits swapped."""
-    return ((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2) | (8 if bright else 0)
-
-
-class Pen:
-    """SGR state as tmux reports it: PC colours (None for the default) and the attributes."""
-
-    def __init__(self):
-        self.fg = self.bg = None
-        self.bold = self.blink = self.reverse = False
-
-    def apply(self, params):
-        codes = [int(p) if p else 0 for p in params.split(";")] if params else [0]
-        for c in codes:
-            if c == 0:
-                self.__init__()
-            elif 30 <= c <= 37:
-                self.fg = pc_colour(c - 30, False)
-            elif 90 <= c <= 97:
-                self.fg = pc_colour(c - 90, True)
-            elif 40 <= c <= 47:
-                self.bg = pc_colour(c - 40, False)
-            elif c == 39:
-                self.fg = None
-            elif c == 49:
-                self.bg = None
-            elif c == 1:
-                self.bold = True
-            elif c == 5:
-                self.blink = True
-            elif c == 7:
-                self.reverse = True
-            elif c in (22, 25, 27):
-                setattr(self, {22: "bold", 25: "blink", 27: "reverse"}[c], False)
-
-    def look(self):
-        return (self.fg, self.bg, self.bold, self.blink, self.reverse)
-
-
 def cells(session):
-    """25 rows of 80 (character, (fg, bg, bold, blink, reverse)) read from the pane."""
-    out = session._tmux("capture-pane", "-p", "-e", "-N", "-t", "main").stdout
-    pen = Pen()
-    grid = []
-    for line in out.split("\n")[:25]:
-        row, pos = [], 0
-        while pos < len(line):
-            m = _SGR.match(line, pos)
-            if m:
-                pen.apply(m.group(1))
-                pos = m.end()
-            else:
-                row.append((line[pos], pen.look()))
-                pos += 1
-        grid.append(row)
-    return grid
+    """25 rows of 80 (character, (fg, bg, bold, blink, reverse)) in PC colours."""
+    return [[(ch, (harness.swap_red_blue(look[0]), harness.swap_red_blue(look[1])) + look[2:])
+             for ch, look in row] for row in session.cells(keep_blanks=True)]
 
 
 def colours(fg, bg):
