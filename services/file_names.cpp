@@ -5,6 +5,7 @@
 
 #include "host/files.hpp"
 #include "services/runtime_errors.hpp"
+#include "services/short_names.hpp"
 
 namespace duelsort {
 namespace {
@@ -13,10 +14,6 @@ constexpr std::string_view kBadCharacters = "\"+,:;<=>[]|*?";
 
 bool is_separator(char c) {
   return c == '\\' || c == '/';
-}
-
-bool is_bad_character(unsigned char c) {
-  return c < 32 || c >= 127 || kBadCharacters.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 char fold(char c) {
@@ -85,7 +82,8 @@ bool refused(host::FileKind kind, int error) {
   return kind == host::FileKind::missing && error != ENOENT && error != ENOTDIR;
 }
 
-// The entry of `directory` that `part` names: exactly, else the first ignoring case.
+// The entry of `directory` that `part` names: exactly, else the first ignoring case, else the
+// first whose short alias it is.
 std::string match_in(const std::string& directory, const std::string& part) {
   int error = 0;
   const host::FileKind kind = host::file_kind(directory + part, error);
@@ -96,10 +94,18 @@ std::string match_in(const std::string& directory, const std::string& part) {
   for (const auto& entry : names) {
     if (same_ignoring_case(entry, part)) return entry;
   }
+  const std::vector<std::string> aliases = short_aliases(names);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!aliases[i].empty() && same_ignoring_case(aliases[i], part)) return names[i];
+  }
   return {};
 }
 
 }  // namespace
+
+bool is_bad_name_character(unsigned char c) {
+  return c < 32 || c >= 127 || kBadCharacters.find(static_cast<char>(c)) != std::string_view::npos;
+}
 
 FileName normalise_file_name(std::string_view typed, std::string_view working_directory) {
   FileName name;
@@ -121,7 +127,7 @@ FileName normalise_file_name(std::string_view typed, std::string_view working_di
       end_part(part, name);
       continue;
     }
-    if (is_bad_character(static_cast<unsigned char>(c))) bad_name();
+    if (is_bad_name_character(static_cast<unsigned char>(c))) bad_name();
     // The base keeps at most eight characters; the ninth begins the extension.
     if (c != '.' && part.size() == 8 && part.find('.') == std::string::npos) part += '.';
     part += fold(c);

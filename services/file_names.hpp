@@ -19,6 +19,10 @@ struct FileName {
   std::string full_name;                 // C:\ and the parts, the way the name is shown
 };
 
+// Control bytes, bytes from 127 up, the double quote, the wildcards * and ?, and + , : ; < = > [ ]
+// and |: a name holding one is bad.
+bool is_bad_name_character(unsigned char c);
+
 // Raises 64 for a bad name and 68 for a drive other than C:. `working_directory` is the host
 // path that a name without a leading "\" or "/" starts from.
 FileName normalise_file_name(std::string_view typed, std::string_view working_directory);
@@ -26,7 +30,8 @@ FileName normalise_file_name(std::string_view typed, std::string_view working_di
 FileName normalise_file_name(const Text& typed);
 
 // Where a normalised name stands on the host. Every part is looked up without regard to
-// case: an exact match first, then the first case-insensitive match in name order.
+// case: an exact match first, then the first case-insensitive match in name order, then the
+// short aliases of the directory's names.
 struct HostPath {
   enum class Found { file, missing, directory_missing };
   Found found = Found::missing;
