@@ -169,6 +169,17 @@ TEST_F(Channels, FilesThatMayNotBeUsedRaise75) {
   EXPECT_EQ(read_file(scratch / "READONLY.DAT"), "keep");
 }
 
+TEST_F(Channels, AliasesMayNotBeUsedWhereTheirNamesMayNot) {
+  std::filesystem::create_directory(scratch / "Long Directory");
+  write_file(scratch / "private-notes.txt", "x");
+  ::chmod((scratch / "private-notes.txt").c_str(), 0200);
+  EXPECT_EQ(error_of([] { open_channel("longdi~1", ChannelMode::input, 1); }),
+            kPathFileAccessError);
+  EXPECT_EQ(error_of_unprivileged([] { open_channel("privat~1.txt", ChannelMode::input, 1); }),
+            kPathFileAccessError);
+  EXPECT_EQ(error_of([] { open_channel("privat~2.txt", ChannelMode::input, 1); }), kFileNotFound);
+}
+
 TEST_F(Channels, AFullDiskClosesTheChannelAndRaises61) {
   open_channel("C:\\DEV\\FULL", ChannelMode::output, 1);
   put_text(1, repeat(kChannelBufferSize, 'x'));

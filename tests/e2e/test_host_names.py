@@ -1,0 +1,80 @@
+"""Lists kept under long host names, reached through their short aliases."""
+
+import os
+import unittest
+
+import ranking_support as rs
+from harness import Session
+
+
+def untrapped_row(number):
+    return f"Untrapped Error:  {number} "
+
+
+def make_trips(directory):
+    """Documents/Trips Abroad/ with two long names that share the alias stem HOLIDA."""
+    trips = os.path.join(directory, "Documents", "Trips Abroad")
+    os.makedirs(trips)
+    rs.write_list(trips, "holiday-destinations.txt", ["Lisbon", "Kyoto"])
+    rs.write_list(trips, "holiday-homes.txt", ["Cabin", "Tent", "Boat"])
+    return trips
+
+
+class Aliases(unittest.TestCase):
+    def test_a_list_under_long_names_loads_by_its_alias_in_either_case(self):
+        for typed in ("DOCUME~1\\TRIPSA~1\\HOLIDA~1.TXT", "docume~1/tripsa~1/holida~1.txt"):
+            with self.subTest(typed=typed), Session() as s:
+                make_trips(s.dir)
+                rs.start_list(s, typed)
+                rows = s.wait_for("Enter Choice:")
+                self.assertEqual(rows[14].strip(), "Processing " + typed.upper())
+                self.assertEqual(rows[17][14:20], "Lisbon")
+                self.assertEqual(rows[19][14:19], "Kyoto")
+                s.type("b")
+                rs.wait_for_menu(s)
+                s.type("f")
+                s.wait_for(rs.ANOTHER)
+                # The report keeps the name as typed; nothing under the long names changed.
+                self.assertEqual(rs.report_lines(s.dir),
+                                 b"DUELSORT from " + typed.upper().encode() + b"\r\n\r\n" +
+                                 b"  1      Kyoto\r\n  0      Lisbon\r\n")
+                self.assertEqual(sorted(os.listdir(os.path.join(s.dir, "Documents"))),
+                                 ["Trips Abroad"])
+                s.type("n")
+                self.assertEqual(s.wait_exit(), 0)
+
+    def test_names_sharing_a_stem_are_numbered_in_name_order(self):
+        with Session() as s:
+            make_trips(s.dir)
+            rs.start_list(s, "docume~1\\tripsa~1\\holida~2.txt")
+            rows = s.wait_for("Enter Choice:")
+            self.assertEqual(rows[17][14:19], "Cabin")
+            self.assertEqual(rows[19][14:18], "Tent")
+
+    def test_an_alias_number_past_the_names_is_not_found(self):
+        with Session() as s:
+            make_trips(s.dir)
+            rs.start_list(s, "DOCUME~1\\TRIPSA~1\\HOLIDA~3.TXT")
+            s.wait_for(" File Not Found ")
+            rs.wait_rows(s, lambda r: rs.PROMPT in r[14] and "File Not Found" not in r[19])
+
+    def test_long_names_typed_as_they_stand_keep_their_errors(self):
+        cases = [
+            ("Documents/Trips Abroad/holiday-destinations.txt", 64),
+            ("Documents/trips.txt", 76),
+            ("DOCUME~1/Trips Abroad/list.txt", 76),
+            ("DOCUME~1/TRIPSA~1/holiday-destinations.txt", 64),
+            ("abcdefghij.txt", 64),  # even with a host file of exactly that name
+            ("DOCUME~1\\TRIPSA~1", 75),  # an alias naming a directory
+        ]
+        for typed, number in cases:
+            with self.subTest(typed=typed), Session() as s:
+                make_trips(s.dir)
+                rs.write_list(s.dir, "abcdefghij.txt", ["one", "two"])
+                rs.start_list(s, typed)
+                self.assertEqual(s.wait_exit(), 0)
+                self.assertEqual(s.rows()[0][:21], untrapped_row(number))
+
+
+if __name__ == "__main__":
+    unittest.main()
