@@ -19,6 +19,8 @@
 #include <sys/ioctl.h>
 #endif
 
+#include "host/default_printer.hpp"
+
 extern char** environ;
 
 namespace duelsort::host {
@@ -73,9 +75,22 @@ Printer::~Printer() {
 
 int Printer::open(int n, const std::string& setting) {
   stuck_ = false;
-  if (setting.empty()) return open_path("/dev/lp" + std::to_string(n - 1), false);
+  if (setting.empty()) return open_default(n);
   if (setting.front() == '|') return start_command(setting.substr(1));
   return open_path(setting, true);
+}
+
+int Printer::open_default(int n) {
+  const DefaultPrinter chosen = default_printer(n);
+  switch (chosen.kind) {
+    case DefaultPrinter::Kind::device:
+      return open_path(chosen.target, false);  // never made as a plain file
+    case DefaultPrinter::Kind::command:
+      return start_command(chosen.target);
+    case DefaultPrinter::Kind::none:
+      break;
+  }
+  return ENODEV;
 }
 
 int Printer::open_path(const std::string& path, bool create) {

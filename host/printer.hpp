@@ -23,9 +23,9 @@ class Printer {
   Printer(Printer&&) = delete;
   ~Printer();
 
-  // Opens what `setting` names: a path ("" means /dev/lp(n-1), which is never created), or "|"
-  // and a command run by /bin/sh -c with the printed bytes on its standard input. Returns 0 or
-  // errno; any failure means the printer is not present.
+  // Opens what `setting` names: a path, or "|" and a command run by /bin/sh -c with the printed
+  // bytes on its standard input; "" is the machine's default printer (default_printer.hpp).
+  // Returns 0 or errno; any failure means the printer is not present.
   int open(int n, const std::string& setting);
   // Sends one byte; 0 or errno, ETIMEDOUT when the printer took nothing for the timeout.
   int send(std::uint8_t byte);
@@ -36,6 +36,7 @@ class Printer {
   void set_timeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
 
  private:
+  int open_default(int n);
   int open_path(const std::string& path, bool create);
   int start_command(const std::string& command);
   int write_byte(std::uint8_t byte);
