@@ -17,6 +17,26 @@ BIN = os.path.abspath(BIN)
 _SGR = re.compile(r"\x1b\[([0-9;]*)m")
 
 
+def wait(probe, what, timeout=10.0, interval=0.02):
+    """Calls probe() until it returns something true, and returns that; after `timeout` seconds
+    fails with `what` (a text, or a function that makes one, for a message that shows the state
+    at the time of the failure)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(what() if callable(what) else what)
+        time.sleep(interval)
+
+
+def stopped(pid):
+    """Whether the process is stopped (by SIGTSTP or SIGSTOP)."""
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()[0] == "T"
+
+
 def swap_red_blue(colour):
     """PC and ANSI colour numbers have red and blue the other way round; None (the default) and
     24-bit colours stay as they are."""
@@ -80,21 +100,29 @@ exit $status
 
 
 class Session:
-    """One tmux server with one pane running `args` (default: the program) in `cwd`.
+    """One tmux server with one pane running `program` (default: the program under test) with
+    `args` in `cwd`; with `job_shell`, as a job of JOB_SHELL.
 
     The pane runs a small wrapper that records `stty -g` before and after the program and the
-    program's exit status, then stays open so that the last screen can still be read.
+    program's exit status, then stays open so that the last screen can still be read. Closing it
+    kills the server by its own socket name and removes the socket file and the directory.
     """
 
     def __init__(self, args=None, cwd=None, env=None, width=80, height=25, term="xterm-256color",
-                 stdin=None, stdout=None):
+                 stdin=None, stdout=None, program=None, job_shell=False):
         self.dir = tempfile.mkdtemp(prefix="duelsort-e2e-")
         self.cwd = cwd or self.dir
         self.socket = "duelsort-" + uuid.uuid4().hex[:12]
         self.status_file = os.path.join(self.dir, "status")
         self.before_file = os.path.join(self.dir, "stty-before")
         self.after_file = os.path.join(self.dir, "stty-after")
-        argv = [BIN] + list(args or [])
+        argv = [program or BIN] + list(args or [])
+        if job_shell:
+            wrapper = os.path.join(self.dir, "job.sh")
+            with open(wrapper, "w") as f:
+                f.write(JOB_SHELL)
+            os.chmod(wrapper, 0o755)
+            argv.insert(0, wrapper)
         command = " ".join(shlex.quote(a) for a in argv)
         if stdin:
             command += " < " + shlex.quote(stdin)
@@ -108,16 +136,33 @@ class Session:
             f"env {exports} {command}; echo $? > {self.status_file}.tmp; "
             f"stty -g > {self.after_file}; mv {self.status_file}.tmp {self.status_file}; "
             "exec sleep 100000")
-        self._tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y", str(height),
-                   "-s", "main", "sh", "-c", script)
-        self._tmux("set-option", "-g", "status", "off")
+        self.socket_path = None
+        try:
+            self._tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y",
+                       str(height), "-s", "main", "sh", "-c", script)
+            # tmux leaves its socket file behind when the server is killed: keep its path.
+            self.socket_path = self.pane_value("socket_path")
+            self._tmux("set-option", "-g", "status", "off")
+        except BaseException:
+            self.close()
+            raise
 
     def _tmux(self, *args, check=True):
         return subprocess.run(["tmux", "-L", self.socket] + list(args), check=check,
                               capture_output=True, text=True)
 
+    def pane_value(self, name):
+        """One of tmux's format variables for the pane: 'cursor_flag', 'pane_tty', ..."""
+        out = self._tmux("display-message", "-p", "-t", "main", "#{" + name + "}").stdout
+        return out.strip()
+
     def close(self):
         self._tmux("kill-server", check=False)
+        if self.socket_path:
+            try:
+                os.remove(self.socket_path)
+            except FileNotFoundError:
+                pass
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def __enter__(self):
@@ -139,10 +184,22 @@ class Session:
 
     def pid(self):
         """The program's process id (the child of the pane's shell)."""
-        shell = self._tmux("display-message", "-p", "-t", "main", "#{pane_pid}").stdout.strip()
+        shell = self.pane_value("pane_pid")
         out = subprocess.run(["pgrep", "-P", shell, "-f", os.path.basename(BIN)],
                              capture_output=True, text=True).stdout.split()
         return int(out[0]) if out else None
+
+    def job_pid(self):
+        """With `job_shell`: the process id of the program, the job shell's child."""
+        out = subprocess.run(["pgrep", "-P", str(self.pid())], capture_output=True,
+                             text=True).stdout.split()
+        return int(out[0]) if out else None
+
+    def tty_settings(self):
+        """`stty -g` of the pane's terminal as it is now."""
+        with open(self.pane_value("pane_tty")) as tty:
+            return subprocess.run(["stty", "-g"], stdin=tty, capture_output=True,
+                                  text=True).stdout.strip()
 
     # --- output ----------------------------------------------------------------------------
     def capture(self, escapes=False):
@@ -175,49 +232,42 @@ class Session:
     def rows(self):
         """The pane's rows as a list of strings, right blanks kept to the pane width."""
         lines = self.capture().split("\n")
-        width = int(self._tmux("display-message", "-p", "-t", "main", "#{pane_width}")
-                    .stdout.strip())
-        height = int(self._tmux("display-message", "-p", "-t", "main", "#{pane_height}")
-                     .stdout.strip())
+        width = int(self.pane_value("pane_width"))
+        height = int(self.pane_value("pane_height"))
         lines = (lines + [""] * height)[:height]
         return [line.ljust(width) for line in lines]
 
     def cursor(self):
         """(row, column), 1-based, of the pane's cursor."""
-        out = self._tmux("display-message", "-p", "-t", "main",
-                         "#{cursor_y} #{cursor_x}").stdout.split()
-        return int(out[0]) + 1, int(out[1]) + 1
+        return int(self.pane_value("cursor_y")) + 1, int(self.pane_value("cursor_x")) + 1
+
+    def cursor_visible(self):
+        return self.pane_value("cursor_flag") == "1"
+
+    def screen(self):
+        return "\n".join(self.rows())
 
     def wait_for(self, text, timeout=10.0):
         """Waits until `text` shows anywhere on the screen; returns the rows."""
-        deadline = time.monotonic() + timeout
-        while True:
-            rows = self.rows()
-            if any(text in row for row in rows):
-                return rows
-            if time.monotonic() > deadline:
-                raise AssertionError(f"{text!r} did not appear; screen:\n" + "\n".join(rows))
-            time.sleep(0.02)
+        return self.wait_until(lambda rows: any(text in row for row in rows), repr(text), timeout)
 
     def wait_until(self, predicate, what="the expected screen", timeout=10.0):
         """Waits until predicate(rows) holds; returns the rows."""
-        deadline = time.monotonic() + timeout
-        while True:
-            rows = self.rows()
-            if predicate(rows):
-                return rows
-            if time.monotonic() > deadline:
-                raise AssertionError(f"{what} did not show; screen:\n" + "\n".join(rows))
-            time.sleep(0.02)
+        last = []
+
+        def probe():
+            last[:] = self.rows()
+            return last if predicate(last) else None
+
+        return wait(probe, lambda: f"{what} did not show; screen:\n" + "\n".join(last),
+                    timeout)
+
+    def ended(self):
+        return os.path.exists(self.status_file)
 
     def wait_exit(self, timeout=10.0):
         """Waits for the program to end; returns its exit status."""
-        deadline = time.monotonic() + timeout
-        while not os.path.exists(self.status_file):
-            if time.monotonic() > deadline:
-                raise AssertionError("the program did not end; screen:\n" +
-                                     "\n".join(self.rows()))
-            time.sleep(0.02)
+        wait(self.ended, lambda: "the program did not end; screen:\n" + self.screen(), timeout)
         with open(self.status_file) as f:
             return int(f.read().strip())
 

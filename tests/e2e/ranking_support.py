@@ -1,21 +1,59 @@
-"""Helpers shared by the ranking end-to-end tests: list files, the key dialogue, screen colours,
-and golden screens.
+"""Helpers shared by the end-to-end tests: a working directory with the example list, list files,
+the dialogue of a session (list prompt, pairs, output menu, the end), screen colours, and golden
+screens.
 
 Golden screens live in tests/e2e/golden/; run with DUELSORT_REGENERATE_GOLDEN=1 to write them
 anew on purpose (then review the diff before committing).
 """
 
 import os
+import shutil
+import tempfile
 import time
+import unittest
 
-from harness import Session, swap_red_blue
+from harness import Session, swap_red_blue, wait
 
-GOLDEN_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
+HERE = os.path.dirname(os.path.abspath(__file__))
+EXAMPLES = os.path.join(HERE, "..", "..", "examples")
+GOLDEN_DIR = os.path.join(HERE, "golden")
 REGENERATE = os.environ.get("DUELSORT_REGENERATE_GOLDEN") == "1"
 
 PROMPT = "Enter Data File Name:"
+CHOICE = "Enter Choice:"
 MENU = "Do you want the results to [S]creen"
 ANOTHER = "Do you want another output? <Y/N>?"
+KEY_TO_END = "Hit any key to return to system"
+UNDERLINE = b"\x1b[4 q"  # the cursor shape while a line is read in overwrite mode
+
+
+class WorkTest(unittest.TestCase):
+    """A test with a working directory of its own, holding a copy of examples/fruit.txt; the
+    directory and every session started with `start` go when the test ends."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="duelsort-work-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        shutil.copy(os.path.join(EXAMPLES, "fruit.txt"), self.work)
+
+    def start(self, **kwargs):
+        """A Session in the working directory, closed when the test ends."""
+        s = Session(cwd=self.work, **kwargs)
+        self.addCleanup(s.close)
+        return s
+
+    def key_file(self, data):
+        """A file of keys for standard input."""
+        path = os.path.join(self.work, "keys")
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def remove_report(self):
+        """Removes DUELSORT.DAT, so that a second session in the directory starts as the first."""
+        report = os.path.join(self.work, "DUELSORT.DAT")
+        if os.path.exists(report):
+            os.remove(report)
 
 
 def write_list(directory, name, items, end=b"\r\n", tail=b""):
@@ -36,11 +74,34 @@ def pair_count(n):
     return n * (n - 1) // 2
 
 
+# --- the dialogue ------------------------------------------------------------------------------
+
+def at_prompt(session):
+    """Waits until the list prompt reads a line: the cursor shown (and, where the session keeps the
+    program's bytes, in its underline shape); returns the cursor's place."""
+    session.wait_for(PROMPT)
+    if hasattr(session, "wait_raw"):
+        session.wait_raw(lambda data: UNDERLINE + b"\x1b[?25h" in data,
+                         "the underline cursor at the prompt")
+    wait(session.cursor_visible, "the cursor did not show at the prompt")
+    return session.cursor()
+
+
 def start_list(session, name):
     """Types `name` at the list prompt and presses Enter."""
     session.wait_for(PROMPT)
     session.type(name)
     session.keys("Enter")
+
+
+def type_keys(session, keys):
+    """Types `keys`, with Enter for each CR; the pairs take keys only once they are shown."""
+    first, *rest = keys.split("\r")
+    session.type(first)
+    for part in rest:
+        session.keys("Enter")
+        session.wait_for(CHOICE)
+        session.type(part)
 
 
 def answer_all(session, key, n):
@@ -53,6 +114,66 @@ def wait_for_menu(session):
     return session.wait_for(MENU)
 
 
+def rank_list(session, name, items, key="a"):
+    """Writes `items` as the list `name` in the session's directory, loads it, answers every pair
+    with `key` and waits for the output menu; returns the rows."""
+    write_list(session.cwd, name, items)
+    start_list(session, name)
+    answer_all(session, key, len(items))
+    return wait_for_menu(session)
+
+
+def choose_output(session, key, then=ANOTHER, timeout=10.0):
+    """At the output menu, presses `key` (S, F or P in either case) and waits until `then` shows;
+    returns the rows."""
+    session.type(key)
+    return session.wait_for(then, timeout)
+
+
+def another_output(session, key="y"):
+    """Answers Y to "another output" and waits for the output menu; returns the rows."""
+    session.wait_for(ANOTHER)
+    session.type(key)
+    return wait_for_menu(session)
+
+
+def wait_end(session, timeout=10.0):
+    """Waits for the program to end and checks that it ended with status 0, as every end but a
+    signal's does; returns the last screen's rows."""
+    status = session.wait_exit(timeout)
+    if status != 0:
+        raise AssertionError(f"the program ended with status {status}; screen:\n" +
+                             session.screen())
+    return session.rows()
+
+
+def end_session(session, key="n"):
+    """Answers `key` (N, or any key but Y) to "another output" and waits for the end (status 0);
+    returns the end screen's rows."""
+    session.wait_for(ANOTHER)
+    session.type(key)
+    return wait_end(session)
+
+
+def end_at_prompt(session, word="END"):
+    """Types `word` (END in any case) at the list prompt and waits for the end (status 0); returns
+    the end screen's rows."""
+    start_list(session, word)
+    return wait_end(session)
+
+
+def press_until_end(session, key="x"):
+    """Presses `key` until the program ends: keys typed during the short wait before the prompt
+    for a key are dropped, so one press may not be enough."""
+    def pressed():
+        if session.ended():
+            return True
+        session.type(key)
+        return False
+
+    wait(pressed, "the program did not end on a key", interval=0.1)
+
+
 def report_lines(directory):
     with open(os.path.join(directory, "DUELSORT.DAT"), "rb") as f:
         return f.read()
@@ -60,8 +181,7 @@ def report_lines(directory):
 
 def bell_rung(session):
     """Whether the pane has rung its bell since it started (tmux keeps a flag per window)."""
-    out = session._tmux("display-message", "-p", "-t", "main", "#{window_bell_flag}").stdout
-    return out.strip() == "1"
+    return session.pane_value("window_bell_flag") == "1"
 
 
 def listing_line(tally, text):

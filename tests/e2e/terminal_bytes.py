@@ -13,9 +13,9 @@ sequence needs a capability the entry lacks.
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import tempfile
-import time
 
 import harness
 
@@ -32,28 +32,24 @@ class RawSession:
 
     def __init__(self, args=None, env=None, job_shell=False, **kwargs):
         self.tools = tempfile.mkdtemp(prefix="duelsort-raw-")
-        gate = self._script("gate.sh", GATE)
-        self.gate = os.path.join(self.tools, "go")
-        self.raw_file = os.path.join(self.tools, "raw")
-        program = [harness.BIN] + list(args or [])
-        if job_shell:
-            program = [self._script("job.sh", harness.JOB_SHELL)] + program
-        environment = {"DUELSORT_GATE": self.gate}
-        environment.update(env or {})
-        real, harness.BIN = harness.BIN, gate
+        self.s = None
         try:
-            self.s = harness.Session(args=program, env=environment, **kwargs)
-        finally:
-            harness.BIN = real
-        copy = shlex.quote(self.raw_file)
-        self.s._tmux("pipe-pane", "-O", "-t", "main", f"cat > {copy}; touch {copy}.done")
-        deadline = time.monotonic() + 10
-        while not os.path.exists(self.raw_file):
-            if time.monotonic() > deadline:
-                raise AssertionError("tmux did not start copying the pane")
-            time.sleep(0.01)
-        open(self.gate, "w").close()
-        self.closed_pipe = False
+            gate = self._script("gate.sh", GATE)
+            self.gate = os.path.join(self.tools, "go")
+            self.raw_file = os.path.join(self.tools, "raw")
+            environment = {"DUELSORT_GATE": self.gate}
+            environment.update(env or {})
+            self.s = harness.Session(program=gate, args=[harness.BIN] + list(args or []),
+                                     env=environment, job_shell=job_shell, **kwargs)
+            copy = shlex.quote(self.raw_file)
+            self.s._tmux("pipe-pane", "-O", "-t", "main", f"cat > {copy}; touch {copy}.done")
+            harness.wait(lambda: os.path.exists(self.raw_file),
+                         "tmux did not start copying the pane", interval=0.01)
+            open(self.gate, "w").close()
+            self.closed_pipe = False
+        except BaseException:
+            self.close()
+            raise
 
     def _script(self, name, text):
         path = os.path.join(self.tools, name)
@@ -72,8 +68,9 @@ class RawSession:
         self.close()
 
     def close(self):
-        self.s.close()
-        subprocess.run(["rm", "-rf", self.tools])
+        if self.s:
+            self.s.close()
+        shutil.rmtree(self.tools, ignore_errors=True)
 
     def raw_so_far(self):
         with open(self.raw_file, "rb") as f:
@@ -81,25 +78,23 @@ class RawSession:
 
     def wait_raw(self, predicate, what, timeout=10.0):
         """Waits until predicate(bytes so far) holds (tmux copies the output a little later)."""
-        deadline = time.monotonic() + timeout
-        while True:
-            data = self.raw_so_far()
-            if predicate(data):
-                return data
-            if time.monotonic() > deadline:
-                raise AssertionError(f"{what}: not in the output; it ends {data[-200:]!r}")
-            time.sleep(0.02)
+        last = [b""]
+
+        def probe():
+            last[0] = self.raw_so_far()
+            return predicate(last[0])
+
+        harness.wait(probe, lambda: f"{what}: not in the output; it ends {last[0][-200:]!r}",
+                     timeout)
+        return last[0]
 
     def raw(self):
         """Everything the pane was sent; stops the copy (call once the program has ended)."""
         if not self.closed_pipe:
             self.s._tmux("pipe-pane", "-t", "main")
             self.closed_pipe = True
-            deadline = time.monotonic() + 10
-            while not os.path.exists(self.raw_file + ".done"):
-                if time.monotonic() > deadline:
-                    raise AssertionError("the copy of the pane's output did not finish")
-                time.sleep(0.01)
+            harness.wait(lambda: os.path.exists(self.raw_file + ".done"),
+                         "the copy of the pane's output did not finish", interval=0.01)
         return self.raw_so_far()
 
 

@@ -3,65 +3,42 @@ shown in its default shape, the colours reset. Checked on the bytes the program 
 the cursor shape (which tmux does not report) is seen too."""
 
 import os
-import shutil
 import signal
-import tempfile
-import time
 import unittest
 
+import ranking_support as rs
 from terminal_bytes import Entry, RawSession, foreign
-
-EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
-PROMPT = "Enter Data File Name:"
-UNDERLINE = b"\x1b[4 q"  # the cursor shape while a line is read in overwrite mode
-
-
-def cursor_visible(s):
-    return s._tmux("display-message", "-p", "-t", "main", "#{cursor_flag}").stdout.strip() == "1"
-
-
-def at_prompt(s):
-    """Waits until the line input runs: the cursor is shown in its underline shape."""
-    s.wait_for(PROMPT)
-    s.wait_raw(lambda data: UNDERLINE + b"\x1b[?25h" in data, "the underline cursor at the prompt")
-    while not cursor_visible(s):
-        time.sleep(0.02)
 
 
 def typical_session(s):
-    at_prompt(s)
+    rs.at_prompt(s)
     s.type("fruit.txt")
     s.keys("Enter")
-    s.wait_for("Enter Choice:")
+    s.wait_for(rs.CHOICE)
     s.type("abaabb")
-    s.wait_for("Do you want the results to [S]creen")
-    s.type("f")
-    s.wait_for("Do you want another output? <Y/N>?")
+    rs.wait_for_menu(s)
+    rs.choose_output(s, "f")
     s.type("n")
 
 
 def end_at_prompt(s):
-    at_prompt(s)
+    rs.at_prompt(s)
     s.type("END")
     s.keys("Enter")
 
 
 def empty_name(s):  # Untrapped Error: 52
-    at_prompt(s)
+    rs.at_prompt(s)
     s.keys("Enter")
     s.wait_for("Untrapped Error")
 
 
 def break_and_key(s):
-    at_prompt(s)
+    rs.at_prompt(s)
     s.type("ab")
     s.keys("C-c")
-    s.wait_for("Hit any key to return to system")
-    # Keys typed during the short wait before the key prompt are dropped: keep pressing.
-    deadline = time.monotonic() + 10
-    while not os.path.exists(s.status_file) and time.monotonic() < deadline:
-        s.type("x")
-        time.sleep(0.1)
+    s.wait_for(rs.KEY_TO_END)
+    rs.press_until_end(s)
 
 
 def nothing(s):
@@ -70,7 +47,7 @@ def nothing(s):
 
 def signal_at_prompt(sig):
     def drive(s):
-        at_prompt(s)
+        rs.at_prompt(s)
         s.type("fru")
         s.wait_for("fru")
         os.kill(s.pid(), sig)
@@ -79,7 +56,7 @@ def signal_at_prompt(sig):
 
 def signal_in_pairs(sig):
     def drive(s):
-        at_prompt(s)
+        rs.at_prompt(s)
         s.type("fruit.txt")
         s.keys("Enter")
         s.wait_for("Enter Choice:")
@@ -89,18 +66,7 @@ def signal_in_pairs(sig):
     return drive
 
 
-class EveryEnd(unittest.TestCase):
-    def setUp(self):
-        self.work = tempfile.mkdtemp(prefix="duelsort-exit-")
-        self.addCleanup(shutil.rmtree, self.work, True)
-        shutil.copy(os.path.join(EXAMPLES, "fruit.txt"), self.work)
-
-    def key_file(self, data):
-        path = os.path.join(self.work, "keys")
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
-
+class EveryEnd(rs.WorkTest):
     def test_each_way_out_restores_the_terminal(self):
         entry = Entry("xterm-256color")
         # (what ends it, session options, driver, exit status, text left on the screen)
@@ -128,7 +94,7 @@ class EveryEnd(unittest.TestCase):
                 drive(s)
                 self.assertEqual(s.wait_exit(), status)
                 self.assertEqual(s.stty_after(), s.stty_before(), "terminal settings")
-                self.assertTrue(cursor_visible(s), "the cursor is shown")
+                self.assertTrue(s.cursor_visible(), "the cursor is shown")
                 rows = s.rows()
                 self.assertTrue(any(left in r for r in rows), "the last screen stays:\n" +
                                 "\n".join(rows))
@@ -136,21 +102,6 @@ class EveryEnd(unittest.TestCase):
                 # Colours, cursor shape and visibility are set back as the last thing written.
                 self.assertTrue(entry.ends_with_reset(raw), f"the output ends {raw[-60:]!r}")
                 self.assertEqual(foreign(entry.program_output(raw)), [])
-
-
-def type_keys(s, keys):
-    """Types `keys`, with Enter for each CR; the pairs take keys only once they are shown."""
-    first, *rest = keys.split("\r")
-    s.type(first)
-    for part in rest:
-        s.keys("Enter")
-        s.wait_for("Enter Choice:")
-        s.type(part)
-
-
-def _stopped(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        return f.read().rsplit(")", 1)[1].split()[0] == "T"
 
 
 if __name__ == "__main__":

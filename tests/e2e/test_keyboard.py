@@ -2,61 +2,27 @@
 standard input from a file."""
 
 import os
-import shutil
 import signal
-import tempfile
 import time
 import unittest
 
-import harness
-
-EXAMPLES = os.path.join(os.path.dirname(__file__), "..", "..", "examples")
-PROMPT = "Enter Data File Name:"
+import ranking_support as rs
+from harness import wait
 
 
-def cursor_visible(s):
-    return s._tmux("display-message", "-p", "-t", "main", "#{cursor_flag}").stdout.strip() == "1"
-
-
-class KeyboardSession(unittest.TestCase):
-    def setUp(self):
-        # The list file is in place before the program starts.
-        self.work = tempfile.mkdtemp(prefix="duelsort-keys-")
-        self.addCleanup(shutil.rmtree, self.work, True)
-        shutil.copy(os.path.join(EXAMPLES, "fruit.txt"), os.path.join(self.work, "fruit.txt"))
-
-    def start(self, **kwargs):
-        s = harness.Session(cwd=self.work, **kwargs)
-        self.addCleanup(s.close)
-        return s
-
-    def key_file(self, data):
-        path = os.path.join(self.work, "keys")
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
-
-    def at_prompt(self, s):
-        s.wait_for(PROMPT)
-        deadline = time.monotonic() + 5
-        while not cursor_visible(s) and time.monotonic() < deadline:
-            time.sleep(0.02)
-        return s.cursor()
-
+class KeyboardSession(rs.WorkTest):
     def echo(self, s, row, column, length):
         return s.rows()[row - 1][column - 1:column - 1 + length]
 
     def wait_echo(self, s, row, column, want):
-        deadline = time.monotonic() + 5
-        while self.echo(s, row, column, len(want)) != want:
-            if time.monotonic() > deadline:
-                self.fail(f"echo {self.echo(s, row, column, len(want))!r}, wanted {want!r}")
-            time.sleep(0.02)
+        wait(lambda: self.echo(s, row, column, len(want)) == want,
+             lambda: f"echo {self.echo(s, row, column, len(want))!r}, wanted {want!r}",
+             timeout=5)
 
     def test_typing_and_editing_echo_at_the_prompt(self):
         s = self.start()
-        row, column = self.at_prompt(s)
-        self.assertTrue(cursor_visible(s))
+        row, column = rs.at_prompt(s)
+        self.assertTrue(s.cursor_visible())
         s.type("abcd")
         s.keys("Left", "Left", "IC")
         s.type("XY")
@@ -77,19 +43,20 @@ class KeyboardSession(unittest.TestCase):
 
     def test_a_flood_of_keys_fills_the_line_to_its_limit(self):
         s = self.start()
-        row, column = self.at_prompt(s)
+        row, column = rs.at_prompt(s)
         s.type("x" * 300)
         time.sleep(0.5)
         s.keys("Home")
         s.type("<")
-        text = ""
-        deadline = time.monotonic() + 5
-        while not text.startswith("<") and time.monotonic() < deadline:
+
+        def typed_line():
             rows = s.rows()
             # The line starts after the prompt and wraps onto the rows below it.
             text = (rows[row - 1][column - 1:] + "".join(rows[row:row + 4])).rstrip()
-            time.sleep(0.05)
-        self.assertTrue(text.startswith("<"), text)
+            return text if text.startswith("<") else None
+
+        text = wait(typed_line, lambda: "the line does not start with <; screen:\n" + s.screen(),
+                    timeout=5, interval=0.05)
         # Groups of up to 16 keys are refused whole at the limit: at least 240 get in.
         self.assertLessEqual(len(text), 255)
         self.assertGreaterEqual(len(text), 240)
@@ -97,66 +64,64 @@ class KeyboardSession(unittest.TestCase):
 
     def test_ctrl_c_breaks_after_the_typed_text_and_waits_for_a_key(self):
         s = self.start()
-        row, column = self.at_prompt(s)
+        row, column = rs.at_prompt(s)
         s.type("fruit")
         s.keys("Home", "C-c")
-        rows = s.wait_for("Hit any key to return to system")
+        rows = s.wait_for(rs.KEY_TO_END)
         self.assertEqual(rows[row - 1][column - 1:column + 11], "fruit*Break*")
         self.assertEqual(rows[row].rstrip(), "Hit any key to return to system")
         time.sleep(0.3)
-        self.assertFalse(os.path.exists(s.status_file), "the end did not wait for a key")
+        self.assertFalse(s.ended(), "the end did not wait for a key")
         s.type("x")
-        self.assertEqual(s.wait_exit(), 0)
+        rs.wait_end(s)
         self.assertEqual(s.stty_after(), s.stty_before())
 
     def test_sigint_is_break_in_the_line_input(self):
         s = self.start()
-        row, column = self.at_prompt(s)
+        row, column = rs.at_prompt(s)
         s.type("ab")
         self.wait_echo(s, row, column, "ab")
         os.kill(s.pid(), signal.SIGINT)
-        rows = s.wait_for("Hit any key to return to system")
+        rows = s.wait_for(rs.KEY_TO_END)
         self.assertEqual(rows[row - 1][column - 1:column + 8], "ab*Break*")
         time.sleep(0.5)  # keys typed during the short wait after the prompt are discarded
         s.keys("Enter")
-        self.assertEqual(s.wait_exit(), 0)
+        rs.wait_end(s)
         self.assertEqual(s.stty_after(), s.stty_before())
 
     def test_key_poll_takes_ctrl_c_as_a_key_and_drops_sigint(self):
         s = self.start()
-        self.at_prompt(s)
+        rs.at_prompt(s)
         s.type("fruit.txt")
         s.keys("Enter")
         first = s.wait_for("Apple")
-        self.assertFalse(cursor_visible(s))
+        self.assertFalse(s.cursor_visible())
         s.keys("C-c")
         os.kill(s.pid(), signal.SIGINT)
         time.sleep(0.3)
         self.assertEqual(s.rows(), first)
-        self.assertFalse(os.path.exists(s.status_file))
+        self.assertFalse(s.ended())
         # The six pairs are still answered one key each.
         for _ in range(6):
             s.type("a")
             time.sleep(0.05)
-        s.wait_for("Do you want the results to [S]creen")
+        rs.wait_for_menu(s)
 
     def test_standard_input_from_a_file(self):
         # An erased false start, the name, six choices, the report file, no more output.
         s = self.start(stdin=self.key_file(b"nonsense\x1bfruit.txt\rABABAB" + b"F" + b"N"))
-        self.assertEqual(s.wait_exit(timeout=20), 0)
+        rs.wait_end(s, timeout=20)
         with open(os.path.join(s.cwd, "DUELSORT.DAT"), "rb") as f:
             self.assertIn(b"Apple", f.read())
         self.assertEqual(s.stty_after(), s.stty_before())
 
     def test_standard_input_that_ends_in_the_key_poll_ends_the_program(self):
         s = self.start(stdin=self.key_file(b"fruit.txt\rAB"))
-        self.assertEqual(s.wait_exit(), 0)
-        self.assertNotIn("Hit any key", "\n".join(s.rows()))
+        self.assertNotIn("Hit any key", "\n".join(rs.wait_end(s)))
 
     def test_standard_input_break_byte_ends_without_waiting(self):
         s = self.start(stdin=self.key_file(b"abc\x03more"))
-        self.assertEqual(s.wait_exit(), 0)
-        rows = s.rows()
+        rows = rs.wait_end(s)
         self.assertTrue(any("abc*Break*" in r for r in rows), "\n".join(rows))
         self.assertNotIn("Hit any key", "\n".join(rows))
 

@@ -30,19 +30,14 @@ class ListPromptErrors(unittest.TestCase):
             s.keys("Enter")
             s.wait_for(" File Not Found ")
             rs.wait_rows(s, lambda r: rs.PROMPT in r[14] and "File Not Found" not in r[19])
-            s.type("eNd")
-            s.keys("Enter")
-            self.assertEqual(s.wait_exit(), 0)
-            self.assertEqual(s.rows()[11][35:43], "DUELSORT")
+            self.assertEqual(rs.end_at_prompt(s, "eNd")[11][35:43], "DUELSORT")
 
     def test_blanks_around_end_make_it_a_file_name(self):
         with Session() as s:
             rs.start_list(s, " END")
             s.wait_for(" File Not Found ")
             rs.wait_rows(s, lambda r: rs.PROMPT in r[14] and "File Not Found" not in r[19])
-            s.type("END")
-            s.keys("Enter")
-            self.assertEqual(s.wait_exit(), 0)
+            rs.end_at_prompt(s)
 
     def test_more_than_200_lines_is_refused_and_nothing_is_written(self):
         with Session() as s:
@@ -72,7 +67,7 @@ class ListPromptErrors(unittest.TestCase):
             rs.wait_rows(s, lambda r: rs.PROMPT in r[14] and "Over 200" not in r[19])
             s.type("wide.txt")
             s.keys("Enter")
-            rows = rs.wait_rows(s, lambda r: "Enter Choice:" in r[22] or "Untrapped" in r[0])
+            rows = rs.wait_rows(s, lambda r: rs.CHOICE in r[22] or "Untrapped" in r[0])
             self.assertEqual(rows[22][9:22], "Enter Choice:")
 
 
@@ -93,8 +88,7 @@ class UntrappedErrors(unittest.TestCase):
                 os.mkdir(os.path.join(s.dir, "adir"))
                 rs.write_list(s.dir, "fruit.txt", ["Apple", "Banana"])
                 rs.start_list(s, name)
-                self.assertEqual(s.wait_exit(), 0)
-                rows = s.rows()
+                rows = rs.wait_end(s)
                 self.assertEqual(rows[0][:len(untrapped_row(number))], untrapped_row(number))
                 self.assertTrue(all(row.strip() == "" for row in rows[1:]))
                 self.assertEqual(s.stty_after(), s.stty_before())
@@ -109,8 +103,7 @@ class UntrappedErrors(unittest.TestCase):
             empty = os.path.join(keys_dir, "no-keys")
             open(empty, "wb").close()
             with Session(stdin=empty) as s:
-                self.assertEqual(s.wait_exit(), 0)
-                self.assertEqual(s.rows()[0][:21], untrapped_row(62))
+                self.assertEqual(rs.wait_end(s)[0][:21], untrapped_row(62))
 
     def test_report_file_that_cannot_be_written_is_untrapped(self):
         with Session() as s:
@@ -119,8 +112,7 @@ class UntrappedErrors(unittest.TestCase):
             rs.start_list(s, "one.txt")
             rs.wait_for_menu(s)
             s.type("f")
-            self.assertEqual(s.wait_exit(), 0)
-            self.assertEqual(s.rows()[0][:21], untrapped_row(75))
+            self.assertEqual(rs.wait_end(s)[0][:21], untrapped_row(75))
 
 
 if __name__ == "__main__":

@@ -32,13 +32,9 @@ class FilePrinter(unittest.TestCase):
         for n in (0, 49, 50, 120):
             with self.subTest(items=n):
                 with Session(env={"DUELSORT_LPT1": "printer.out"}) as s:
-                    rs.write_list(s.dir, "items.txt", rs.numbered_items(n))
-                    rs.start_list(s, "items.txt")
-                    rs.answer_all(s, "A", n)
-                    rs.wait_for_menu(s)
+                    rs.rank_list(s, "items.txt", rs.numbered_items(n), "A")
                     before = today()
-                    s.type("p")
-                    rows = s.wait_for(rs.ANOTHER, timeout=30)
+                    rs.choose_output(s, "p", timeout=30)
                     after = today()
                     with open(os.path.join(s.dir, "printer.out"), "rb") as f:
                         printed = f.read()
@@ -47,8 +43,7 @@ class FilePrinter(unittest.TestCase):
                     self.assertIn(printed, [printed_report("ITEMS.TXT", d, listing)
                                             for d in {before, after}])
                     self.assertEqual(printed.count(b"\x0c"), n // 49 + 1)
-                    s.type("n")
-                    self.assertEqual(s.wait_exit(), 0)
+                    rs.end_session(s)
 
     def test_long_items_break_on_paper_but_not_in_the_file(self):
         long72 = "L" * 71 + "!"
@@ -56,53 +51,48 @@ class FilePrinter(unittest.TestCase):
         with Session(env={"DUELSORT_LPT1": "paper"}) as s:
             rs.write_list(s.dir, "long.txt", [long72, long85])
             rs.start_list(s, "long.txt")
-            s.wait_for("Enter Choice:")
+            s.wait_for(rs.CHOICE)
             s.type("b")
             rs.wait_for_menu(s)
-            s.type("P")
-            s.wait_for(rs.ANOTHER)
+            rs.choose_output(s, "P")
             with open(os.path.join(s.dir, "paper"), "rb") as f:
                 printed = f.read()
             body = printed[len(page_header("LONG.TXT", today())):]
             self.assertEqual(body, b"  1      \r\n" + long85[:80].encode() + b"\r\n" +
                              long85[80:].encode() + b"\r\n" + b"  0      \r\n" +
                              long72.encode() + b"\r\n\x0c\r\n")
-            s.type("y")
-            rs.wait_for_menu(s)
-            s.type("F")
-            s.wait_for(rs.ANOTHER)
+            rs.another_output(s)
+            rs.choose_output(s, "F")
             self.assertEqual(rs.report_lines(s.dir), b"DUELSORT from LONG.TXT\r\n\r\n" +
                              rs.listing_line(1, long85).encode() + b"\r\n" +
                              rs.listing_line(0, long72).encode() + b"\r\n")
-            s.type("n")
-            self.assertEqual(s.wait_exit(), 0)
+            rs.end_session(s)
 
     def test_command_line_text_sends_the_report_to_the_second_printer(self):
         with Session(args=["second"], env={"DUELSORT_LPT1": "first.out",
                                            "DUELSORT_LPT2": "second.out"}) as s:
             rs.write_list(s.dir, "two.txt", ["one", "two"])
             rs.start_list(s, "two.txt")
-            s.wait_for("Enter Choice:")
+            s.wait_for(rs.CHOICE)
             s.type("a")
             rs.wait_for_menu(s)
-            s.type("p")
-            s.wait_for(rs.ANOTHER)
+            rs.choose_output(s, "p")
             self.assertFalse(os.path.exists(os.path.join(s.dir, "first.out")))
             with open(os.path.join(s.dir, "second.out"), "rb") as f:
                 printed = f.read()
             self.assertTrue(printed.startswith(page_header("TWO.TXT", today())))
             self.assertTrue(printed.endswith(b"  1      one\r\n  0      two\r\n\x0c\r\n"))
-            s.type("n")
-            self.assertEqual(s.wait_exit(), 0)
+            rs.end_session(s)
 
 
 class FailingPrinter(unittest.TestCase):
     def start_at_menu(self, env, items=("red", "green")):
         s = Session(env=env)
-        rs.write_list(s.dir, "colours.txt", list(items))
-        rs.start_list(s, "colours.txt")
-        rs.answer_all(s, "b", len(items))
-        rs.wait_for_menu(s)
+        try:
+            rs.rank_list(s, "colours.txt", list(items), "b")
+        except BaseException:
+            s.close()
+            raise
         return s
 
     def test_printer_out_of_paper_comes_back_to_the_menu_and_other_outputs_work(self):
@@ -114,19 +104,14 @@ class FailingPrinter(unittest.TestCase):
             rows = rs.wait_rows(s, lambda r: r[22].strip() == "" and rs.MENU in r[14])
             rs.check_golden(self, "ranking_menu_after_printer_failure", rows)
             self.assertFalse(rs.bell_rung(s), "a printer failure rings no bell")
-            s.type("f")
-            s.wait_for(rs.ANOTHER)
+            rs.choose_output(s, "f")
             self.assertEqual(rs.report_lines(s.dir),
                              b"DUELSORT from COLOURS.TXT\r\n\r\n  1      green\r\n  0      red\r\n")
-            s.type("y")
-            rs.wait_for_menu(s)
-            s.type("s")
-            rows = s.wait_for("Press Any Key to Continue")
+            rs.another_output(s)
+            rows = rs.choose_output(s, "s", then="Press Any Key to Continue")
             self.assertEqual(rows[0].rstrip(), "  1      green")
             s.type(" ")
-            s.wait_for(rs.ANOTHER)
-            s.type("n")
-            self.assertEqual(s.wait_exit(), 0)
+            rs.end_session(s)
 
     def test_failing_spooler_is_not_ready_then_prints_whole_report_once_fixed(self):
         command = "|cat > spooled; test -e fixed"
@@ -135,20 +120,17 @@ class FailingPrinter(unittest.TestCase):
             s.wait_for(" Printer Not Ready ")
             rs.wait_rows(s, lambda r: r[22].strip() == "" and rs.MENU in r[14])
             open(os.path.join(s.dir, "fixed"), "w").close()
-            s.type("P")
-            s.wait_for(rs.ANOTHER)
+            rs.choose_output(s, "P")
             with open(os.path.join(s.dir, "spooled"), "rb") as f:
                 printed = f.read()
             self.assertEqual(printed, printed_report(
                 "COLOURS.TXT", today(), [b"  1      green\r\n", b"  0      red\r\n"]))
-            s.type("n")
-            self.assertEqual(s.wait_exit(), 0)
+            rs.end_session(s)
 
     def test_absent_printer_is_untrapped_68(self):
         with self.start_at_menu({"DUELSORT_LPT1": "/nonexistent-dir/printer"}) as s:
             s.type("p")
-            self.assertEqual(s.wait_exit(), 0)
-            rows = s.rows()
+            rows = rs.wait_end(s)
             self.assertEqual(rows[0].rstrip(), "Untrapped Error:  68")
             self.assertEqual(rows[0][:21], "Untrapped Error:  68 ")
 

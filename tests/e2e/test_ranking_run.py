@@ -7,19 +7,17 @@ import unittest
 import ranking_support as rs
 from harness import Session
 
-EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
-
 
 class TypicalRun(unittest.TestCase):
     def test_fruit_six_pairs_file_then_no(self):
         with Session() as s:
-            shutil.copy(os.path.join(EXAMPLES, "fruit.txt"), s.dir)
+            shutil.copy(os.path.join(rs.EXAMPLES, "fruit.txt"), s.dir)
             rows = s.wait_for(rs.PROMPT)
             rs.check_golden(self, "ranking_list_prompt", rows, s.cursor())
             s.type("fruit.txt")
             s.keys("Enter")
             rows = s.wait_for(" Processing FRUIT.TXT ")
-            rows = rs.wait_rows(s, lambda r: "Enter Choice:" in r[22])
+            rows = rs.wait_rows(s, lambda r: rs.CHOICE in r[22])
             rs.check_golden(self, "ranking_first_pair", rows)
             grid = rs.colour_cells(s)
             rs.assert_colours(self, grid, 15, 29, 50, 15, 1)   # processing text, centred
@@ -45,16 +43,14 @@ class TypicalRun(unittest.TestCase):
             s.keys("F2")  # the menu takes S, F and P only, without a sign for other keys
             s.type("xy")
             s.keys("Enter")
-            s.type("f")
-            s.wait_for(" DUELSORT.DAT created ")
+            rs.choose_output(s, "f", then=" DUELSORT.DAT created ")
             rows = s.wait_for(rs.ANOTHER)
             rs.check_golden(self, "ranking_another_output", rows)
             self.assertEqual(
                 rs.report_lines(s.dir),
                 b"DUELSORT from FRUIT.TXT\r\n\r\n"
                 b"  3      Banana\r\n  2      Date\r\n  1      Apple\r\n  0      Cherry\r\n")
-            s.type("n")
-            self.assertEqual(s.wait_exit(), 0)
+            rs.end_session(s)
             rows = s.wait_for("DUELSORT")
             rs.check_golden(self, "ranking_end_screen", rows, s.cursor())
             self.assertEqual(s.stty_after(), s.stty_before())
@@ -64,9 +60,7 @@ class TypicalRun(unittest.TestCase):
     def test_end_at_the_first_prompt_in_any_case(self):
         for word in ("END", "end", "End"):
             with self.subTest(word=word), Session() as s:
-                rs.start_list(s, word)
-                self.assertEqual(s.wait_exit(), 0)
-                rows = s.rows()
+                rows = rs.end_at_prompt(s, word)
                 self.assertEqual(rows[11][35:43], "DUELSORT")
                 self.assertEqual(s.cursor(), (13, 1))
                 rs.assert_colours(self, rs.colour_cells(s), 12, 36, 43, 7, 0)
@@ -77,29 +71,25 @@ class TypicalRun(unittest.TestCase):
             with open(os.path.join(s.dir, "DUELSORT.DAT"), "wb") as f:
                 f.write(b"an old report that is much longer than the new one\r\n" * 50)
             rs.start_list(s, "TWO.TXT")
-            s.wait_for("Enter Choice:")
+            s.wait_for(rs.CHOICE)
             s.type("b")
             rs.wait_for_menu(s)
-            s.type("F")
-            s.wait_for(rs.ANOTHER)
+            rs.choose_output(s, "F")
             expected = b"DUELSORT from TWO.TXT\r\n\r\n  1      second\r\n  0      first\r\n"
             self.assertEqual(rs.report_lines(s.dir), expected)
-            s.type("y")
-            rows = rs.wait_for_menu(s)
+            rows = rs.another_output(s)
             self.assertNotIn(rs.ANOTHER, rows[14])
             self.assertIn(rs.MENU, rows[14])
-            s.type("F")
-            s.wait_for(rs.ANOTHER)
+            rs.choose_output(s, "F")
             self.assertEqual(rs.report_lines(s.dir), expected)
-            s.type("q")
-            self.assertEqual(s.wait_exit(), 0)
+            rs.end_session(s, "q")
 
     def test_items_too_long_for_the_row_start_on_the_next_one(self):
         fits, too_long = "f" * 65 + "|", "g" * 66 + "|"   # 66 and 67 characters
         with Session() as s:
             rs.write_list(s.dir, "long.txt", [fits, too_long, "short"])
             rs.start_list(s, "long.txt")
-            rows = s.wait_for("Enter Choice:")
+            rows = s.wait_for(rs.CHOICE)
             self.assertEqual(rows[17][14:80], fits)
             self.assertEqual(rows[19][14:].strip(), "")
             self.assertEqual(rows[20][:67], too_long)
@@ -111,16 +101,12 @@ class TypicalRun(unittest.TestCase):
     def test_zero_and_one_item_lists_show_no_pair(self):
         for items, expected in (([], b""), (["lonely"], b"  0      lonely\r\n")):
             with self.subTest(items=len(items)), Session() as s:
-                rs.write_list(s.dir, "list.txt", items)
-                rs.start_list(s, "list.txt")
-                rows = rs.wait_for_menu(s)
-                self.assertNotIn("Enter Choice:", rows[22])
-                s.type("f")
-                s.wait_for(rs.ANOTHER)
+                rows = rs.rank_list(s, "list.txt", items)
+                self.assertNotIn(rs.CHOICE, rows[22])
+                rs.choose_output(s, "f")
                 self.assertEqual(rs.report_lines(s.dir),
                                  b"DUELSORT from LIST.TXT\r\n\r\n" + expected)
-                s.type("n")
-                self.assertEqual(s.wait_exit(), 0)
+                rs.end_session(s)
 
 
 if __name__ == "__main__":

@@ -10,10 +10,11 @@ def run_screen_listing(test, n):
     """Loads n numbered items, answers every pair with A (so the ranking is the file order with
     tallies n-1 down to 0) and chooses S; returns the session, left running."""
     s = Session()
-    rs.write_list(s.dir, "items.txt", rs.numbered_items(n))
-    rs.start_list(s, "items.txt")
-    rs.answer_all(s, "a", n)
-    rs.wait_for_menu(s)
+    try:
+        rs.rank_list(s, "items.txt", rs.numbered_items(n))
+    except BaseException:
+        s.close()
+        raise
     s.type("s")
     return s
 
@@ -31,9 +32,7 @@ class ScreenListing(unittest.TestCase):
             rows = rs.wait_rows(s, lambda r: r[23].startswith("Press Any Key to Continue  "))
             rs.check_golden(self, "ranking_screen_19_final", rows, s.cursor())
             s.keys("Space")
-            s.wait_for(rs.ANOTHER)
-            s.type("n")
-            self.assertEqual(s.wait_exit(), 0)
+            rs.end_session(s)
 
     def test_twenty_items_put_the_last_one_under_the_first_prompt(self):
         with run_screen_listing(self, 20) as s:
@@ -43,9 +42,7 @@ class ScreenListing(unittest.TestCase):
             self.assertEqual(rows[20].rstrip(), "         Press Any Key to Continue")
             self.assertEqual(rows[21].rstrip(), rs.listing_line(0, "Item 020"))
             s.type("z")
-            s.wait_for(rs.ANOTHER)
-            s.type("n")
-            self.assertEqual(s.wait_exit(), 0)
+            rs.end_session(s)
 
     def test_forty_five_items_scroll_in_groups(self):
         with run_screen_listing(self, 45) as s:
@@ -63,18 +60,14 @@ class ScreenListing(unittest.TestCase):
             rows = rs.wait_rows(s, lambda r: r[23].startswith("Press Any Key to Continue  "))
             rs.check_golden(self, "ranking_screen_45_final", rows)
             s.type("x")
-            s.wait_for(rs.ANOTHER)
-            s.type("N")
-            self.assertEqual(s.wait_exit(), 0)
+            rs.end_session(s, "N")
 
     def test_empty_list_shows_only_the_final_prompt(self):
         with run_screen_listing(self, 0) as s:
             rows = rs.wait_rows(s, lambda r: r[23].startswith("Press Any Key to Continue  "))
             self.assertTrue(all(row.strip() == "" for row in rows[:23]))
             s.type("k")
-            s.wait_for(rs.ANOTHER)
-            s.type("n")
-            self.assertEqual(s.wait_exit(), 0)
+            rs.end_session(s)
 
 
 if __name__ == "__main__":

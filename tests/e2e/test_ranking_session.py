@@ -28,12 +28,12 @@ class WholeSession(unittest.TestCase):
                 f.write(b"fruit.txt\r" + b"BAbAAB" + b"f" + b"n")
             rs.write_list(work, "fruit.txt", ["Apple", "Banana", "Cherry", "Date"])
             with Session(stdin=keys, cwd=work) as s:
-                self.assertEqual(s.wait_exit(), 0)
+                rows = rs.wait_end(s)
                 self.assertEqual(
                     rs.report_lines(work),
                     b"DUELSORT from FRUIT.TXT\r\n\r\n"
                     b"  3      Banana\r\n  2      Date\r\n  1      Apple\r\n  0      Cherry\r\n")
-                self.assertEqual(s.rows()[11][35:43], "DUELSORT")
+                self.assertEqual(rows[11][35:43], "DUELSORT")
 
     def test_standard_input_that_runs_out_ends_the_program_quietly(self):
         with tempfile.TemporaryDirectory() as work:
@@ -42,8 +42,7 @@ class WholeSession(unittest.TestCase):
                 f.write(b"fruit.txt\rab")  # four more answers are missing
             rs.write_list(work, "fruit.txt", ["Apple", "Banana", "Cherry", "Date"])
             with Session(stdin=keys, cwd=work) as s:
-                self.assertEqual(s.wait_exit(), 0)
-                rows = s.rows()
+                rows = rs.wait_end(s)
                 self.assertEqual(rows[19][14:18], "Date", "the pair the keys did not reach")
                 self.assertFalse(os.path.exists(os.path.join(work, "DUELSORT.DAT")))
 
@@ -62,8 +61,7 @@ class WholeSession(unittest.TestCase):
                 if typed:
                     s.type(typed)
                 rs.wait_for_menu(s)
-                s.type("f")
-                s.wait_for(rs.ANOTHER)
+                rs.choose_output(s, "f")
                 ranking = expected_ranking(items, answers)
                 self.assertEqual(sum(t for t, _ in ranking), n * (n - 1) // 2)
                 lines = rs.report_lines(s.dir).split(b"\r\n")
@@ -72,8 +70,7 @@ class WholeSession(unittest.TestCase):
                 got = [(int(line[:3]), line[9:].decode("latin-1")) for line in lines[2:-1]]
                 self.assertEqual(got, ranking)
                 self.assertEqual(sum(t for t, _ in got), n * (n - 1) // 2)
-                s.type("n")
-                self.assertEqual(s.wait_exit(), 0)
+                rs.end_session(s)
 
 
 class ListFileContents(unittest.TestCase):
@@ -92,33 +89,28 @@ class ListFileContents(unittest.TestCase):
                 rs.start_list(s, "odd.txt")
                 rs.answer_all(s, "a", len(items))
                 rs.wait_for_menu(s)
-                s.type("f")
-                s.wait_for(rs.ANOTHER)
+                rs.choose_output(s, "f")
                 expected = b"DUELSORT from ODD.TXT\r\n\r\n" + b"".join(
                     b"%3d      " % (len(items) - 1 - k) + item + b"\r\n"
                     for k, item in enumerate(items))
                 self.assertEqual(rs.report_lines(s.dir), expected)
-                s.type("n")
-                self.assertEqual(s.wait_exit(), 0)
+                rs.end_session(s)
 
     def test_control_bytes_in_an_item_show_as_glyphs(self):
         with Session() as s:
             rs.write_list(s.dir, "esc.txt", [b"\x1b[2J\x1b[31mred\x01\x7f", b"plain"])
             rs.start_list(s, "esc.txt")
-            rows = s.wait_for("Enter Choice:")
+            rows = s.wait_for(rs.CHOICE)
             self.assertEqual(rows[17][14:28], "\u2190[2J\u2190[31mred\u263a\u2302")
             self.assertIn("DUELSORT.EXE", rows[2])  # the title box is intact
             self.assertEqual(rows[19][14:19], "plain")
             s.type("a")
             rs.wait_for_menu(s)
             s.type("n")  # ignored by the menu
-            s.type("s")
-            rows = s.wait_for("Press Any Key")
+            rows = rs.choose_output(s, "s", then="Press Any Key")
             self.assertEqual(rows[0][:23], "  1      \u2190[2J\u2190[31mred\u263a\u2302")
             s.type("x")
-            s.wait_for(rs.ANOTHER)
-            s.type("x")
-            self.assertEqual(s.wait_exit(), 0)
+            rs.end_session(s, "x")
 
 
 if __name__ == "__main__":

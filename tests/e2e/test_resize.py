@@ -3,17 +3,12 @@ again shows exactly the screen the program has, and keys typed meanwhile are all
 
 import fcntl
 import os
-import shutil
 import struct
-import tempfile
 import termios
-import time
 import unittest
 
 import ranking_support as rs
-from harness import Session
-
-EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+from harness import Session, wait
 
 
 def notice(columns, rows):
@@ -27,14 +22,10 @@ def snapshot(s):
 
 def wait_keys_read(s, timeout=10.0):
     """Waits until the program has read every key typed so far (the pane's input queue is empty)."""
-    tty = s._tmux("display-message", "-p", "-t", "main", "#{pane_tty}").stdout.strip()
-    fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+    fd = os.open(s.pane_value("pane_tty"), os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
     try:
-        deadline = time.monotonic() + timeout
-        while struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]:
-            if time.monotonic() > deadline:
-                raise AssertionError("the program did not read the typed keys")
-            time.sleep(0.02)
+        wait(lambda: not struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0],
+             "the program did not read the typed keys", timeout)
     finally:
         os.close(fd)
 
@@ -46,17 +37,7 @@ def wait_notice(s, columns, rows):
     return screen
 
 
-class Resizes(unittest.TestCase):
-    def setUp(self):
-        self.work = tempfile.mkdtemp(prefix="duelsort-resize-")
-        self.addCleanup(shutil.rmtree, self.work, True)
-        shutil.copy(os.path.join(EXAMPLES, "fruit.txt"), self.work)
-
-    def start(self):
-        s = Session(cwd=self.work)
-        self.addCleanup(s.close)
-        return s
-
+class Resizes(rs.WorkTest):
     def reference(self, keys, ready):
         """The screen a session shows after `keys` with no resize at all."""
         with Session(cwd=self.work) as s:
@@ -76,9 +57,7 @@ class Resizes(unittest.TestCase):
         cases = [((60, 20), (80, 25)), ((79, 25), (80, 25)), ((80, 24), (100, 30))]
         for small, large in cases:
             with self.subTest(small=small, large=large):
-                report = os.path.join(self.work, "DUELSORT.DAT")
-                if os.path.exists(report):
-                    os.remove(report)
+                self.remove_report()
                 s = self.start()
                 rs.start_list(s, "fruit.txt")
                 s.wait_for("Enter Choice:")
@@ -102,14 +81,12 @@ class Resizes(unittest.TestCase):
                 self.assertTrue(all(not r.strip() for r in everything[25:]))
                 s.type("bbb")
                 rs.wait_for_menu(s)
-                s.type("f")
-                s.wait_for(rs.ANOTHER)
+                rs.choose_output(s, "f")
                 # a, b, a, b, b, b: Apple 2, Banana 0, Cherry 2, Date 2; ties in file order.
                 self.assertEqual(rs.report_lines(self.work),
                                  b"DUELSORT from FRUIT.TXT\r\n\r\n  2      Apple\r\n"
                                  b"  2      Cherry\r\n  2      Date\r\n  0      Banana\r\n")
-                s.type("n")
-                self.assertEqual(s.wait_exit(), 0)
+                rs.end_session(s)
 
     def test_typing_the_name_while_too_small(self):
         s = self.start()
@@ -130,12 +107,12 @@ class Resizes(unittest.TestCase):
         rows = rs.wait_rows(s, lambda r: "fruit.t!t" in r[row - 1])
         self.assertEqual(rows[row - 1][column - 4:column + 6], "fruit.t!t ")
         self.assertEqual(s.cursor(), (row, column + 6))
-        flag = s._tmux("display-message", "-p", "-t", "main", "#{cursor_flag}").stdout.strip()
-        self.assertEqual(flag, "1", "the notice hid the cursor; the line input shows it again")
+        self.assertTrue(s.cursor_visible(),
+                        "the notice hid the cursor; the line input shows it again")
         s.keys("BSpace", "BSpace", "BSpace")
         s.type("txt")
         s.keys("Enter")
-        s.wait_for("Enter Choice:")
+        s.wait_for(rs.CHOICE)
         self.assertIn("Processing FRUIT.TXT", "\n".join(s.rows()))
 
 

@@ -2,12 +2,11 @@
 
 import os
 import signal
-import subprocess
 import tempfile
-import time
 import unittest
 
 import harness
+import ranking_support as rs
 
 BOX_TOP = "\u2554" + "\u2550" * 37 + "\u2557"
 BOX_SIDE = "\u2551"
@@ -44,11 +43,6 @@ def colours(fg, bg):
     return (fg, bg, False, False, False)
 
 
-def cursor_visible(session):
-    return session._tmux("display-message", "-p", "-t", "main",
-                         "#{cursor_flag}").stdout.strip() == "1"
-
-
 class TitleScreen(unittest.TestCase):
     def test_title_box_cell_by_cell(self):
         with harness.Session() as s:
@@ -68,7 +62,7 @@ class TitleScreen(unittest.TestCase):
                 for column in range(1, 81):
                     want = expected.get((row, column), (" ", colours(7, 0)))
                     self.assertEqual(grid[row - 1][column - 1], want, f"cell {row},{column}")
-            self.assertTrue(cursor_visible(s), "the list prompt is reading a line")
+            self.assertTrue(s.cursor_visible(), "the list prompt is reading a line")
 
     def test_without_utf8_or_colours(self):
         # (environment, top line, look of " 1.02 ", look of the box lines)
@@ -99,14 +93,11 @@ class Ends(unittest.TestCase):
     def test_end_leaves_the_screen_cursor_and_settings(self):
         with harness.Session() as s:
             s.wait_for("Enter Data File Name:")
-            s.type("END")
-            s.keys("Enter")
-            self.assertEqual(s.wait_exit(), 0)
-            rows = s.rows()
+            rows = rs.end_at_prompt(s)
             self.assertEqual(rows[11][35:43], "DUELSORT")
             self.assertTrue(all(not r.strip() for i, r in enumerate(rows) if i != 11))
             self.assertEqual(s.cursor(), (13, 1))
-            self.assertTrue(cursor_visible(s))
+            self.assertTrue(s.cursor_visible())
             self.assertEqual(s.stty_after(), s.stty_before())
 
     def test_redirected_output_keeps_the_screen_on_the_terminal(self):
@@ -114,10 +105,7 @@ class Ends(unittest.TestCase):
             out = os.path.join(s0.dir, "out.txt")
             with harness.Session(stdout=out) as s:
                 s.wait_for("Freely Distributed")
-                s.type("END")
-                s.keys("Enter")
-                self.assertEqual(s.wait_exit(), 0)
-                self.assertEqual(s.rows()[11][35:43], "DUELSORT")
+                self.assertEqual(rs.end_at_prompt(s)[11][35:43], "DUELSORT")
                 self.assertEqual(s.stty_after(), s.stty_before())
             with open(out, "rb") as f:
                 self.assertEqual(f.read(), b"", "the normal end prints nothing")
@@ -127,15 +115,11 @@ class Ends(unittest.TestCase):
             s.wait_for("Enter Data File Name:")
             s.type("abc")
             s.keys("C-c")
-            rows = s.wait_for("Hit any key to return to system")
+            rows = s.wait_for(rs.KEY_TO_END)
             self.assertTrue(rows[14].rstrip().endswith("abc*Break*"))
             self.assertEqual(rows[15].rstrip(), "Hit any key to return to system")
-            # Keys typed during the short wait are dropped, so keep pressing until it ends.
-            deadline = time.monotonic() + 10
-            while not os.path.exists(s.status_file) and time.monotonic() < deadline:
-                s.type("x")
-                time.sleep(0.1)
-            self.assertEqual(s.wait_exit(), 0)
+            rs.press_until_end(s)
+            rs.wait_end(s)
             self.assertEqual(s.cursor(), (17, 1))
             self.assertEqual(s.stty_after(), s.stty_before())
         with tempfile.TemporaryDirectory() as d:
@@ -143,8 +127,8 @@ class Ends(unittest.TestCase):
             with harness.Session(stdout=out) as s:
                 s.wait_for("Enter Data File Name:")
                 s.keys("C-c")
-                self.assertEqual(s.wait_exit(), 0, "no prompt and no wait when redirected")
-                self.assertNotIn("Hit any key", "\n".join(s.rows()))
+                rows = rs.wait_end(s)  # no prompt and no wait when redirected
+                self.assertNotIn("Hit any key", "\n".join(rows))
             with open(out, "rb") as f:
                 self.assertEqual(f.read(), b"*Break*")
 
@@ -157,7 +141,7 @@ class Ends(unittest.TestCase):
                 os.kill(s.pid(), sig)
                 self.assertEqual(s.wait_exit(), 128 + sig)
                 self.assertEqual(s.stty_after(), s.stty_before())
-                self.assertTrue(cursor_visible(s))
+                self.assertTrue(s.cursor_visible())
                 self.assertIn("Freely Distributed", "\n".join(s.rows()), "the last screen stays")
 
 
@@ -176,46 +160,24 @@ class Resizes(unittest.TestCase):
 
     def test_stop_gives_the_terminal_back_and_continue_redraws(self):
         # A stop needs a job-control shell: in the pane's plain sh the process group is orphaned
-        # and the system drops SIGTSTP. This bash runs the program as a job and brings it back
-        # to the foreground (as `fg` does) when it gets SIGUSR1.
-        with tempfile.TemporaryDirectory() as d:
-            wrapper = os.path.join(d, "spine_job.sh")
-            with open(wrapper, "w") as f:
-                f.write(harness.JOB_SHELL)
-            os.chmod(wrapper, 0o755)
-            real, harness.BIN = harness.BIN, wrapper
-            try:
-                session = harness.Session(args=[real])
-            finally:
-                harness.BIN = real
-            with session as s:
-                s.wait_for("Freely Distributed")
-                shell = s.pid()
-                pid = int(subprocess.run(["pgrep", "-P", str(shell)], capture_output=True,
-                                         text=True).stdout.split()[0])
-                os.kill(pid, signal.SIGTSTP)
-                s.wait_until(lambda _: _stopped(pid), "the stop")
-                tty = s._tmux("display-message", "-p", "-t", "main", "#{pane_tty}").stdout.strip()
-                settings = subprocess.run(["stty", "-g"], stdin=open(tty), capture_output=True,
-                                          text=True).stdout.strip()
-                self.assertEqual(settings, s.stty_before(), "the terminal is given back")
-                self.assertTrue(cursor_visible(s))
-                with open(tty, "wb", buffering=0) as t:
-                    t.write(b"\x1b[H\x1b[2Jscribbled over")  # another program used the terminal
-                s.wait_for("scribbled over")
-                os.kill(shell, signal.SIGUSR1)
-                rows = s.wait_for("Freely Distributed")
-                self.assertEqual(rows[1][20:59], BOX_TOP)
-                self.assertNotIn("scribbled", "\n".join(rows))
-                s.type("END")
-                s.keys("Enter")
-                self.assertEqual(s.wait_exit(), 0)
-                self.assertEqual(s.stty_after(), s.stty_before())
-
-
-def _stopped(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        return f.read().rsplit(")", 1)[1].split()[0] == "T"
+        # and the system drops SIGTSTP. The job shell brings the program back to the foreground
+        # (as `fg` does) when it gets SIGUSR1.
+        with harness.Session(job_shell=True) as s:
+            s.wait_for("Freely Distributed")
+            shell, pid = s.pid(), s.job_pid()
+            os.kill(pid, signal.SIGTSTP)
+            s.wait_until(lambda _: harness.stopped(pid), "the stop")
+            self.assertEqual(s.tty_settings(), s.stty_before(), "the terminal is given back")
+            self.assertTrue(s.cursor_visible())
+            with open(s.pane_value("pane_tty"), "wb", buffering=0) as t:
+                t.write(b"\x1b[H\x1b[2Jscribbled over")  # another program used the terminal
+            s.wait_for("scribbled over")
+            os.kill(shell, signal.SIGUSR1)
+            rows = s.wait_for("Freely Distributed")
+            self.assertEqual(rows[1][20:59], BOX_TOP)
+            self.assertNotIn("scribbled", "\n".join(rows))
+            rs.end_at_prompt(s)
+            self.assertEqual(s.stty_after(), s.stty_before())
 
 
 if __name__ == "__main__":

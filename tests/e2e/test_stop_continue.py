@@ -2,24 +2,15 @@
 as it was found while stopped, and taken back with the screen and the cursor as they were."""
 
 import os
-import shutil
 import signal
-import subprocess
-import tempfile
-import time
 import unittest
 
+import ranking_support as rs
+from harness import stopped, wait
 from terminal_bytes import Entry, RawSession, foreign
-from test_exit_paths import (EXAMPLES, UNDERLINE, _stopped, at_prompt, cursor_visible,
-                             type_keys)
 
 
-class StopAndContinue(unittest.TestCase):
-    def setUp(self):
-        self.work = tempfile.mkdtemp(prefix="duelsort-stop-")
-        self.addCleanup(shutil.rmtree, self.work, True)
-        shutil.copy(os.path.join(EXAMPLES, "fruit.txt"), self.work)
-
+class StopAndContinue(rs.WorkTest):
     def test_stop_then_continue_gives_the_terminal_back_and_the_session_goes_on(self):
         entry = Entry("xterm-256color")
         # (where it stops, keys before the stop, text shown then, keys after it, what the
@@ -30,26 +21,16 @@ class StopAndContinue(unittest.TestCase):
         ]
         for where, before, shown, after, visible in cases:
             with self.subTest(where), RawSession(cwd=self.work, job_shell=True) as s:
-                at_prompt(s)
-                type_keys(s, before)
+                rs.at_prompt(s)
+                rs.type_keys(s, before)
                 s.wait_for(shown)
-                job_shell = s.pid()
-                pid = int(subprocess.run(["pgrep", "-P", str(job_shell)], capture_output=True,
-                                         text=True).stdout.split()[0])
+                job_shell, pid = s.pid(), s.job_pid()
                 os.kill(pid, signal.SIGTSTP)
-                deadline = time.monotonic() + 10
-                while not _stopped(pid):
-                    self.assertLess(time.monotonic(), deadline, "the program did not stop")
-                    time.sleep(0.02)
+                wait(lambda: stopped(pid), "the program did not stop")
                 # While stopped the terminal is the shell's: settings, cursor, colours as found.
                 s.wait_raw(lambda d: d.endswith(entry.reset()), "the restore at the stop")
-                tty = s._tmux("display-message", "-p", "-t", "main",
-                              "#{pane_tty}").stdout.strip()
-                with open(tty) as t:
-                    settings = subprocess.run(["stty", "-g"], stdin=t, capture_output=True,
-                                              text=True).stdout.strip()
-                self.assertEqual(settings, s.stty_before())
-                with open(tty, "wb", buffering=0) as t:
+                self.assertEqual(s.tty_settings(), s.stty_before())
+                with open(s.pane_value("pane_tty"), "wb", buffering=0) as t:
                     t.write(b"\x1b[H\x1b[2J\x1b[31mscribbled over")
                 s.wait_for("scribbled over")
                 os.kill(job_shell, signal.SIGUSR1)
@@ -58,17 +39,17 @@ class StopAndContinue(unittest.TestCase):
                 self.assertNotIn("scribbled", "\n".join(rows))
                 self.assertTrue(any(shown in r for r in rows))
                 if visible:
-                    raw = s.wait_raw(lambda d: d.endswith(UNDERLINE + b"\x1b[?25h"),
+                    raw = s.wait_raw(lambda d: d.endswith(rs.UNDERLINE + b"\x1b[?25h"),
                                      "the underline cursor after continue")
                 else:
                     raw = s.raw_so_far()
-                    self.assertFalse(cursor_visible(s), "the cursor is hidden again in the pairs")
+                    self.assertFalse(s.cursor_visible(), "the cursor is hidden again in the pairs")
                 scribble_end = raw.index(b"scribbled over") + len(b"scribbled over")
                 self.assertIn(b"\x1b[H\x1b[2J", raw[scribble_end:], "the redraw clears first")
-                type_keys(s, after)
-                s.wait_for("Do you want the results to [S]creen")
+                rs.type_keys(s, after)
+                rs.wait_for_menu(s)
                 s.type("fn")
-                self.assertEqual(s.wait_exit(), 0)
+                rs.wait_end(s)
                 self.assertEqual(s.stty_after(), s.stty_before())
                 with open(os.path.join(self.work, "DUELSORT.DAT"), "rb") as f:
                     self.assertEqual(f.read(), b"DUELSORT from FRUIT.TXT\r\n\r\n  3      Date\r\n"

@@ -46,7 +46,7 @@ class HostileItems(unittest.TestCase):
                       encoding="utf-8") as f:
                 golden = f.read().split("\n")
             rs.start_list(s, NAME)
-            rows = rs.wait_rows(s, lambda r: "Enter Choice:" in r[22])
+            rows = rs.wait_rows(s, lambda r: rs.CHOICE in r[22])
             utf8 = env["LANG"] != "C"
             if utf8:
                 # The title box and the dialogue stand where they always do.
@@ -67,22 +67,16 @@ class HostileItems(unittest.TestCase):
                     self.assertEqual(rows[17][14:].rstrip(), shown(ITEMS[0]))
             s.type("a" * (rs.pair_count(len(ITEMS)) - len(ITEMS) + 2))
             rs.wait_for_menu(s)
-            s.type("s")
-            rows = s.wait_for("Press Any Key")
+            rows = rs.choose_output(s, "s", then="Press Any Key")
             if utf8:
                 for k, item in enumerate(ITEMS):
                     self.assertEqual(rows[k].rstrip(), listing_row(len(ITEMS) - 1 - k, item))
             s.type("x")
-            s.wait_for(rs.ANOTHER)
-            s.type("y")
-            rs.wait_for_menu(s)
-            s.type("f")
-            s.wait_for(rs.ANOTHER)
-            s.type("n")
-            self.assertEqual(s.wait_exit(), 0)
+            rs.another_output(s)
+            rs.choose_output(s, "f")
+            rs.end_session(s)
             # The terminal took no orders from the items: no title, settings as found.
-            self.assertNotIn("pwned", s._tmux("display-message", "-p", "-t", "main",
-                                              "#{pane_title}").stdout)
+            self.assertNotIn("pwned", s.pane_value("pane_title"))
             self.assertTrue(rs.bell_rung(s))
             self.assertEqual(s.stty_after(), s.stty_before())
             # The report file keeps the items' bytes as they were.

@@ -2,14 +2,11 @@
 screen as it should be, and nothing written that the terminal's terminfo entry does not have."""
 
 import os
-import shutil
-import tempfile
 import unittest
 
 import ranking_support as rs
 from terminal_bytes import Entry, RawSession, classify, escape_sequences, foreign
 
-EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 TERMS = ["xterm-256color", "xterm", "screen", "tmux-256color", "linux", "vt220"]
 REPORT = (b"DUELSORT from FRUIT.TXT\r\n\r\n"
           b"  3      Banana\r\n  2      Date\r\n  1      Apple\r\n  0      Cherry\r\n")
@@ -33,31 +30,22 @@ def typical_session(s):
     s.wait_for("Cherry")
     s.type("aBAAb")
     keep("ranking_output_menu", rs.wait_for_menu(s))
-    s.type("f")
-    keep("ranking_another_output", s.wait_for(rs.ANOTHER))
+    keep("ranking_another_output", rs.choose_output(s, "f"))
     s.type("n")
     status = s.wait_exit()
     keep("ranking_end_screen", s.wait_for("DUELSORT"), True)
     return status, screens
 
 
-class Terminals(unittest.TestCase):
-    def setUp(self):
-        self.work = tempfile.mkdtemp(prefix="duelsort-terms-")
-        self.addCleanup(shutil.rmtree, self.work, True)
-        shutil.copy(os.path.join(EXAMPLES, "fruit.txt"), self.work)
-
+class Terminals(rs.WorkTest):
     def session(self, env):
-        report = os.path.join(self.work, "DUELSORT.DAT")
-        if os.path.exists(report):
-            os.remove(report)
+        self.remove_report()
         with RawSession(cwd=self.work, env=env, term=env.get("TERM", "xterm-256color")) as s:
             status, screens = typical_session(s)
             self.assertEqual(status, 0)
             self.assertEqual(s.stty_after(), s.stty_before())
             raw = s.raw()
-        with open(report, "rb") as f:
-            self.assertEqual(f.read(), REPORT)
+        self.assertEqual(rs.report_lines(self.work), REPORT)
         return screens, raw
 
     def test_typical_session_on_each_terminal_type(self):
