@@ -189,6 +189,33 @@ def listing_line(tally, text):
     return f"{tally:3d}      {text}"
 
 
+def untrapped_row(number):
+    """The start of the top row an Untrapped Error end leaves."""
+    return f"Untrapped Error:  {number} "
+
+
+# --- the printed report ----------------------------------------------------------------------
+
+def today():
+    """The date as the page header shows it."""
+    return time.strftime("%m-%d-%Y")
+
+
+def page_header(name, date):
+    return (b" " * 35 + b"DUELSORT\r\n" + name.encode() + b" " * (69 - len(name)) +
+            date.encode() + b"\r\n\r\n" + b"." * 79 + b"\r\n\r\n")
+
+
+def printed_report(name, date, listing):
+    """Pages of a header and up to 49 listing lines, each page closed by a form feed."""
+    out = page_header(name, date)
+    for count, line in enumerate(listing, start=1):
+        out += line
+        if count % 49 == 0:
+            out += b"\x0c\r\n" + page_header(name, date)
+    return out + b"\x0c\r\n"
+
+
 # --- colours ---------------------------------------------------------------------------------
 
 pc_to_ansi = swap_red_blue

@@ -12,7 +12,6 @@ import unittest
 
 import ranking_support as rs
 from harness import Session
-from test_ranking_printer import printed_report, today
 
 REAL_DEVICES = [d for d in ("/dev/lp0", "/dev/usb/lp0") if os.path.exists(d)]
 NEEDS_NO_DEVICE = unittest.skipIf(
@@ -52,10 +51,11 @@ def at_menu(path):
     """A session with only `path` as PATH and no printer set, at the output menu of a two-item
     list answered B."""
     s = Session(env={"PATH": path, "DUELSORT_LPT1": "", "DUELSORT_LPT2": ""})
-    rs.write_list(s.dir, "colours.txt", ["red", "green"])
-    rs.start_list(s, "colours.txt")
-    rs.answer_all(s, "b", 2)
-    rs.wait_for_menu(s)
+    try:
+        rs.rank_list(s, "colours.txt", ["red", "green"], "b")
+    except BaseException:
+        s.close()
+        raise
     return s
 
 
@@ -68,13 +68,11 @@ class DefaultPrinter(unittest.TestCase):
     def test_lp_first_on_path_gets_the_pages_and_says_nothing_on_the_screen(self):
         with FakeSpooler() as lp, at_menu(lp.bin) as s:
             self.assertFalse(os.path.exists(lp.spooled), "lp starts only when P is chosen")
-            s.type("p")
-            rows = s.wait_for(rs.ANOTHER)
-            self.assertEqual(lp.printed(), printed_report(
-                "COLOURS.TXT", today(), [b"  1      green\r\n", b"  0      red\r\n"]))
+            rows = rs.choose_output(s, "p")
+            self.assertEqual(lp.printed(), rs.printed_report(
+                "COLOURS.TXT", rs.today(), [b"  1      green\r\n", b"  0      red\r\n"]))
             self.assertFalse(any("request id" in r or "lp:" in r for r in rows))
-            s.type("n")
-            self.assertEqual(s.wait_exit(), 0)
+            rs.end_session(s)
 
     def test_a_spooler_that_fails_is_not_ready_and_the_menu_comes_again(self):
         with FakeSpooler(exit_status=1) as lp, at_menu(lp.bin) as s:
@@ -83,16 +81,14 @@ class DefaultPrinter(unittest.TestCase):
             self.assertEqual(rows[22][30:49], " Printer Not Ready ")
             rows = rs.wait_rows(s, menu_again)
             self.assertFalse(any("request id" in r or "lp:" in r for r in rows))
-            s.type("f")
-            s.wait_for(rs.ANOTHER)
+            rs.choose_output(s, "f")
             self.assertEqual(rs.report_lines(s.dir),
                              b"DUELSORT from COLOURS.TXT\r\n\r\n  1      green\r\n  0      red\r\n")
 
     def test_no_device_and_no_lp_is_untrapped_68(self):
         with tempfile.TemporaryDirectory() as nothing, at_menu(nothing) as s:
             s.type("p")
-            self.assertEqual(s.wait_exit(), 0)
-            self.assertEqual(s.rows()[0][:21], "Untrapped Error:  68 ")
+            self.assertEqual(rs.wait_end(s)[0][:21], rs.untrapped_row(68))
 
     def test_the_second_printer_is_found_the_same_way(self):
         if os.path.exists("/dev/lp1") or os.path.exists("/dev/usb/lp1"):
@@ -100,11 +96,8 @@ class DefaultPrinter(unittest.TestCase):
         with FakeSpooler() as lp:
             s = Session(args=["second"], env={"PATH": lp.bin, "DUELSORT_LPT2": ""})
             with s:
-                rs.write_list(s.dir, "one.txt", ["only"])
-                rs.start_list(s, "one.txt")
-                rs.wait_for_menu(s)
-                s.type("p")
-                s.wait_for(rs.ANOTHER)
+                rs.rank_list(s, "one.txt", ["only"])
+                rs.choose_output(s, "p")
                 self.assertTrue(lp.printed().endswith(b"  0      only\r\n\x0c\r\n"))
 
 

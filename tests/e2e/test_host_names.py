@@ -7,10 +7,6 @@ import ranking_support as rs
 from harness import Session
 
 
-def untrapped_row(number):
-    return f"Untrapped Error:  {number} "
-
-
 def make_trips(directory):
     """Documents/Trips Abroad/ with two long names that share the alias stem HOLIDA."""
     trips = os.path.join(directory, "Documents", "Trips Abroad")
@@ -26,28 +22,26 @@ class Aliases(unittest.TestCase):
             with self.subTest(typed=typed), Session() as s:
                 make_trips(s.dir)
                 rs.start_list(s, typed)
-                rows = s.wait_for("Enter Choice:")
+                rows = s.wait_for(rs.CHOICE)
                 self.assertEqual(rows[14].strip(), "Processing " + typed.upper())
                 self.assertEqual(rows[17][14:20], "Lisbon")
                 self.assertEqual(rows[19][14:19], "Kyoto")
                 s.type("b")
                 rs.wait_for_menu(s)
-                s.type("f")
-                s.wait_for(rs.ANOTHER)
+                rs.choose_output(s, "f")
                 # The report keeps the name as typed; nothing under the long names changed.
                 self.assertEqual(rs.report_lines(s.dir),
                                  b"DUELSORT from " + typed.upper().encode() + b"\r\n\r\n" +
                                  b"  1      Kyoto\r\n  0      Lisbon\r\n")
                 self.assertEqual(sorted(os.listdir(os.path.join(s.dir, "Documents"))),
                                  ["Trips Abroad"])
-                s.type("n")
-                self.assertEqual(s.wait_exit(), 0)
+                rs.end_session(s)
 
     def test_names_sharing_a_stem_are_numbered_in_name_order(self):
         with Session() as s:
             make_trips(s.dir)
             rs.start_list(s, "docume~1\\tripsa~1\\holida~2.txt")
-            rows = s.wait_for("Enter Choice:")
+            rows = s.wait_for(rs.CHOICE)
             self.assertEqual(rows[17][14:19], "Cabin")
             self.assertEqual(rows[19][14:18], "Tent")
 
@@ -72,8 +66,7 @@ class Aliases(unittest.TestCase):
                 make_trips(s.dir)
                 rs.write_list(s.dir, "abcdefghij.txt", ["one", "two"])
                 rs.start_list(s, typed)
-                self.assertEqual(s.wait_exit(), 0)
-                self.assertEqual(s.rows()[0][:21], untrapped_row(number))
+                self.assertEqual(rs.wait_end(s)[0][:21], rs.untrapped_row(number))
 
 
 if __name__ == "__main__":

@@ -8,10 +8,6 @@ import ranking_support as rs
 from harness import Session
 
 
-def untrapped_row(number):
-    return f"Untrapped Error:  {number} "
-
-
 class ListPromptErrors(unittest.TestCase):
     def test_file_not_found_twice_then_end(self):
         with Session() as s:
@@ -89,7 +85,7 @@ class UntrappedErrors(unittest.TestCase):
                 rs.write_list(s.dir, "fruit.txt", ["Apple", "Banana"])
                 rs.start_list(s, name)
                 rows = rs.wait_end(s)
-                self.assertEqual(rows[0][:len(untrapped_row(number))], untrapped_row(number))
+                self.assertEqual(rows[0][:len(rs.untrapped_row(number))], rs.untrapped_row(number))
                 self.assertTrue(all(row.strip() == "" for row in rows[1:]))
                 self.assertEqual(s.stty_after(), s.stty_before())
         with Session() as s:
@@ -103,7 +99,7 @@ class UntrappedErrors(unittest.TestCase):
             empty = os.path.join(keys_dir, "no-keys")
             open(empty, "wb").close()
             with Session(stdin=empty) as s:
-                self.assertEqual(rs.wait_end(s)[0][:21], untrapped_row(62))
+                self.assertEqual(rs.wait_end(s)[0][:21], rs.untrapped_row(62))
 
     def test_report_file_that_cannot_be_written_is_untrapped(self):
         with Session() as s:
@@ -112,7 +108,7 @@ class UntrappedErrors(unittest.TestCase):
             rs.start_list(s, "one.txt")
             rs.wait_for_menu(s)
             s.type("f")
-            self.assertEqual(rs.wait_end(s)[0][:21], untrapped_row(75))
+            self.assertEqual(rs.wait_end(s)[0][:21], rs.untrapped_row(75))
 
 
 if __name__ == "__main__":

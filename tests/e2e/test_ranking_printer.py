@@ -1,30 +1,10 @@
 """The printed report on a file printer, the second printer, and printers that fail."""
 
 import os
-import time
 import unittest
 
 import ranking_support as rs
 from harness import Session
-
-
-def page_header(name, date):
-    return (b" " * 35 + b"DUELSORT\r\n" + name.encode() + b" " * (69 - len(name)) +
-            date.encode() + b"\r\n\r\n" + b"." * 79 + b"\r\n\r\n")
-
-
-def printed_report(name, date, listing):
-    """Pages of a header and up to 49 listing lines, each page closed by a form feed."""
-    out = page_header(name, date)
-    for count, line in enumerate(listing, start=1):
-        out += line
-        if count % 49 == 0:
-            out += b"\x0c\r\n" + page_header(name, date)
-    return out + b"\x0c\r\n"
-
-
-def today():
-    return time.strftime("%m-%d-%Y")
 
 
 class FilePrinter(unittest.TestCase):
@@ -33,14 +13,14 @@ class FilePrinter(unittest.TestCase):
             with self.subTest(items=n):
                 with Session(env={"DUELSORT_LPT1": "printer.out"}) as s:
                     rs.rank_list(s, "items.txt", rs.numbered_items(n), "A")
-                    before = today()
+                    before = rs.today()
                     rs.choose_output(s, "p", timeout=30)
-                    after = today()
+                    after = rs.today()
                     with open(os.path.join(s.dir, "printer.out"), "rb") as f:
                         printed = f.read()
                     listing = [rs.listing_line(n - k, f"Item {k:03d}").encode() + b"\r\n"
                                for k in range(1, n + 1)]
-                    self.assertIn(printed, [printed_report("ITEMS.TXT", d, listing)
+                    self.assertIn(printed, [rs.printed_report("ITEMS.TXT", d, listing)
                                             for d in {before, after}])
                     self.assertEqual(printed.count(b"\x0c"), n // 49 + 1)
                     rs.end_session(s)
@@ -57,7 +37,7 @@ class FilePrinter(unittest.TestCase):
             rs.choose_output(s, "P")
             with open(os.path.join(s.dir, "paper"), "rb") as f:
                 printed = f.read()
-            body = printed[len(page_header("LONG.TXT", today())):]
+            body = printed[len(rs.page_header("LONG.TXT", rs.today())):]
             self.assertEqual(body, b"  1      \r\n" + long85[:80].encode() + b"\r\n" +
                              long85[80:].encode() + b"\r\n" + b"  0      \r\n" +
                              long72.encode() + b"\r\n\x0c\r\n")
@@ -80,7 +60,7 @@ class FilePrinter(unittest.TestCase):
             self.assertFalse(os.path.exists(os.path.join(s.dir, "first.out")))
             with open(os.path.join(s.dir, "second.out"), "rb") as f:
                 printed = f.read()
-            self.assertTrue(printed.startswith(page_header("TWO.TXT", today())))
+            self.assertTrue(printed.startswith(rs.page_header("TWO.TXT", rs.today())))
             self.assertTrue(printed.endswith(b"  1      one\r\n  0      two\r\n\x0c\r\n"))
             rs.end_session(s)
 
@@ -123,8 +103,8 @@ class FailingPrinter(unittest.TestCase):
             rs.choose_output(s, "P")
             with open(os.path.join(s.dir, "spooled"), "rb") as f:
                 printed = f.read()
-            self.assertEqual(printed, printed_report(
-                "COLOURS.TXT", today(), [b"  1      green\r\n", b"  0      red\r\n"]))
+            self.assertEqual(printed, rs.printed_report(
+                "COLOURS.TXT", rs.today(), [b"  1      green\r\n", b"  0      red\r\n"]))
             rs.end_session(s)
 
     def test_absent_printer_is_untrapped_68(self):
