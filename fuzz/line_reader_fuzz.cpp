@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "services/channels.hpp"
+#include "services/line_reading.hpp"
 #include "services/runtime_errors.hpp"
 #include "services/text.hpp"
 

@@ -16,25 +16,51 @@ constexpr std::uint8_t kEsc = 0x1B;
 constexpr long kKittyPrintScreen = 57361;
 constexpr long kKittyPause = 57362;
 
-// PC scan codes of the named keys by modifier; 0: the combination gives no key text.
+// PC scan codes of the named keys by modifier; kNoScan: the combination gives no key text.
 struct PcRow {
+  TermKey key;
   std::uint8_t plain, shift, ctrl, alt;
 };
 
 constexpr std::array<PcRow, 25> kPcKeys{{
-    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},    {62, 87, 97, 107},
-    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110},   {66, 91, 101, 111},
-    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
-    {71, 71, 119, 0},   {72, 72, 0, 0},     {73, 73, 132, 0},     {75, 75, 115, 0},
-    {77, 77, 116, 0},   {79, 79, 117, 0},   {80, 80, 0, 0},       {81, 81, 118, 0},
-    {82, 82, 0, 0},     {83, 83, 0, 0},     {0, 0, 0, 0},         {15, 15, 0, 0},
-    {0, 0, 114, 0},
+    {TermKey::f1, kScanF1, kScanShiftF1, kScanCtrlF1, kScanAltF1},
+    {TermKey::f2, kScanF2, kScanShiftF2, kScanCtrlF2, kScanAltF2},
+    {TermKey::f3, kScanF3, kScanShiftF3, kScanCtrlF3, kScanAltF3},
+    {TermKey::f4, kScanF4, kScanShiftF4, kScanCtrlF4, kScanAltF4},
+    {TermKey::f5, kScanF5, kScanShiftF5, kScanCtrlF5, kScanAltF5},
+    {TermKey::f6, kScanF6, kScanShiftF6, kScanCtrlF6, kScanAltF6},
+    {TermKey::f7, kScanF7, kScanShiftF7, kScanCtrlF7, kScanAltF7},
+    {TermKey::f8, kScanF8, kScanShiftF8, kScanCtrlF8, kScanAltF8},
+    {TermKey::f9, kScanF9, kScanShiftF9, kScanCtrlF9, kScanAltF9},
+    {TermKey::f10, kScanF10, kScanShiftF10, kScanCtrlF10, kScanAltF10},
+    {TermKey::f11, kScanF11, kScanShiftF11, kScanCtrlF11, kScanAltF11},
+    {TermKey::f12, kScanF12, kScanShiftF12, kScanCtrlF12, kScanAltF12},
+    {TermKey::home, kScanHome, kScanHome, kScanCtrlHome, kNoScan},
+    {TermKey::up, kScanUp, kScanUp, kNoScan, kNoScan},
+    {TermKey::page_up, kScanPageUp, kScanPageUp, kScanCtrlPageUp, kNoScan},
+    {TermKey::left, kScanLeft, kScanLeft, kScanCtrlLeft, kNoScan},
+    {TermKey::right, kScanRight, kScanRight, kScanCtrlRight, kNoScan},
+    {TermKey::end, kScanEnd, kScanEnd, kScanCtrlEnd, kNoScan},
+    {TermKey::down, kScanDown, kScanDown, kNoScan, kNoScan},
+    {TermKey::page_down, kScanPageDown, kScanPageDown, kScanCtrlPageDown, kNoScan},
+    {TermKey::insert, kScanInsert, kScanInsert, kNoScan, kNoScan},
+    {TermKey::del, kScanDelete, kScanDelete, kNoScan, kNoScan},
+    {TermKey::begin, kNoScan, kNoScan, kNoScan, kNoScan},
+    {TermKey::back_tab, kScanShiftTab, kScanShiftTab, kNoScan, kNoScan},
+    {TermKey::print_screen, kNoScan, kNoScan, kScanCtrlPrintScreen, kNoScan},
 }};
+
+const PcRow* pc_row(TermKey key) {
+  for (const PcRow& row : kPcKeys) {
+    if (row.key == key) return &row;
+  }
+  return nullptr;
+}
 
 // Alt with a letter gives the letter key's scan code; Alt-1 to Alt-= give 120 to 131.
 std::uint8_t alt_scan_code(std::uint8_t ch) {
   constexpr std::array<std::string_view, 3> kRows{"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-  constexpr std::array<std::uint8_t, 3> kFirst{16, 30, 44};
+  constexpr std::array<std::uint8_t, 3> kFirst{kScanAltQ, kScanAltA, kScanAltZ};
   const char upper = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
   for (size_t r = 0; r < kRows.size(); ++r) {
     const size_t at = kRows[r].find(upper);
@@ -44,7 +70,7 @@ std::uint8_t alt_scan_code(std::uint8_t ch) {
   }
   constexpr std::string_view kDigitRow = "1234567890-=";
   const size_t at = ch < 0x80 ? kDigitRow.find(static_cast<char>(ch)) : std::string_view::npos;
-  return at == std::string_view::npos ? 0 : static_cast<std::uint8_t>(120 + at);
+  return at == std::string_view::npos ? 0 : static_cast<std::uint8_t>(kScanAlt1 + at);
 }
 
 // Ctrl with a character key, as the PC keyboard gives it.
@@ -55,19 +81,19 @@ KeyPress ctrl_key(std::uint8_t ch) {
     KeyPress to;
   };
   constexpr std::array<Row, 13> kRows{{
-      {'@', KeyPress::extended(3)},
-      {' ', KeyPress::extended(3)},
-      {'2', KeyPress::extended(3)},
-      {'[', KeyPress::character(27)},
-      {'\\', KeyPress::character(28)},
-      {']', KeyPress::character(29)},
-      {'^', KeyPress::character(30)},
-      {'6', KeyPress::character(30)},
-      {'_', KeyPress::character(31)},
-      {'-', KeyPress::character(31)},
-      {127, KeyPress::character(127)},
-      {8, KeyPress::character(127)},  // Ctrl-Backspace
-      {13, KeyPress::character(10)},  // Ctrl-Enter
+      {'@', KeyPress::extended(kScanCtrl2)},
+      {' ', KeyPress::extended(kScanCtrl2)},
+      {'2', KeyPress::extended(kScanCtrl2)},
+      {'[', KeyPress::character(kCharEsc)},
+      {'\\', KeyPress::character(ctrl_char('\\'))},
+      {']', KeyPress::character(ctrl_char(']'))},
+      {'^', KeyPress::character(ctrl_char('^'))},
+      {'6', KeyPress::character(ctrl_char('^'))},
+      {'_', KeyPress::character(ctrl_char('_'))},
+      {'-', KeyPress::character(ctrl_char('_'))},
+      {127, KeyPress::character(kCharCtrlBackspace)},
+      {kCharBackspace, KeyPress::character(kCharCtrlBackspace)},
+      {kCharEnter, KeyPress::character(kCharCtrlEnter)},
   }};
   for (const Row& row : kRows) {
     if (row.from == ch) return row.to;
@@ -81,10 +107,10 @@ KeyPress character_key(std::uint8_t ch, std::uint8_t modifiers) {
     return scan ? KeyPress::extended(scan) : KeyPress::other();
   }
   if (modifiers & kCtrl) return ctrl_key(ch);
-  if (ch == '\t' && (modifiers & kShift)) return KeyPress::extended(15);
+  if (ch == '\t' && (modifiers & kShift)) return KeyPress::extended(kScanShiftTab);
   if ((modifiers & kShift) && ch >= 'a' && ch <= 'z') ch = static_cast<std::uint8_t>(ch - 32);
-  if (ch == 127) return KeyPress::character(8);  // a reported Backspace key
-  return ch == 0 ? KeyPress::extended(3) : KeyPress::character(ch);
+  if (ch == 127) return KeyPress::character(kCharBackspace);  // a reported Backspace key
+  return ch == 0 ? KeyPress::extended(kScanCtrl2) : KeyPress::character(ch);
 }
 
 // --- the built-in sequences ----------------------------------------------------------------
@@ -208,18 +234,19 @@ void add_tilde_forms(KeyTable& table) {
 KeyPress pc_key(TermInput input) {
   if (input.key == TermKey::character) return character_key(input.ch, input.modifiers);
   if (input.key == TermKey::pause) return KeyPress::ctrl_break();
-  const PcRow& row = kPcKeys[static_cast<size_t>(input.key)];
+  const PcRow* row = pc_row(input.key);
+  if (row == nullptr) return KeyPress::other();
   const std::uint8_t m = input.modifiers;
-  const std::uint8_t scan = (m & kAlt)     ? row.alt
-                            : (m & kCtrl)  ? row.ctrl
-                            : (m & kShift) ? row.shift
-                                           : row.plain;
+  const std::uint8_t scan = (m & kAlt)     ? row->alt
+                            : (m & kCtrl)  ? row->ctrl
+                            : (m & kShift) ? row->shift
+                                           : row->plain;
   return scan ? KeyPress::extended(scan) : KeyPress::other();
 }
 
 KeyPress terminal_byte_key(std::uint8_t byte) {
-  if (byte == 0x7F || byte == 0x08) return KeyPress::character(8);
-  if (byte == 0) return KeyPress::extended(3);  // Ctrl-2 (and Ctrl-Space, Ctrl-@)
+  if (byte == 0x7F || byte == 0x08) return KeyPress::character(kCharBackspace);
+  if (byte == 0) return KeyPress::extended(kScanCtrl2);  // Ctrl-2 (and Ctrl-Space, Ctrl-@)
   return KeyPress::character(byte);
 }
 

@@ -8,21 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/keys.hpp"
+
 namespace duelsort {
-
-// One press as the PC keyboard reports it: a character code, an extended key's scan code,
-// an extended key that has no key text, or Ctrl-Break.
-struct KeyPress {
-  enum class Kind : std::uint8_t { character, extended, other, ctrl_break };
-  Kind kind = Kind::other;
-  std::uint8_t code = 0;
-
-  static constexpr KeyPress character(std::uint8_t c) { return {Kind::character, c}; }
-  static constexpr KeyPress extended(std::uint8_t scan) { return {Kind::extended, scan}; }
-  static constexpr KeyPress other() { return {Kind::other, 0}; }
-  static constexpr KeyPress ctrl_break() { return {Kind::ctrl_break, 0}; }
-  friend constexpr bool operator==(const KeyPress&, const KeyPress&) = default;
-};
 
 // The keys a terminal names; with modifier bits they map to PC key presses.
 enum class TermKey : std::uint8_t {

@@ -17,32 +17,34 @@ namespace {
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kClear = "\x1b[H\x1b[2J";
-constexpr int kBlink = 0x80;
-constexpr int kScreenAttribute = 0x07;  // 7 on 0: what the terminal is cleared to
+constexpr int kScreenAttribute =
+    pc_attribute(kLightGrey, kBlack);  // what the terminal is cleared to
 
 struct Rgb {
   int r, g, b;
 };
 
-// The VGA text palette, by PC colour number.
-constexpr std::array<Rgb, 16> kVgaPalette{{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
+// The VGA text palette.
+constexpr std::array<Rgb, 16> kVgaPalette = [] {
+  std::array<Rgb, 16> palette{};
+  palette[kBlack] = {0x00, 0x00, 0x00};
+  palette[kBlue] = {0x00, 0x00, 0xAA};
+  palette[kGreen] = {0x00, 0xAA, 0x00};
+  palette[kCyan] = {0x00, 0xAA, 0xAA};
+  palette[kRed] = {0xAA, 0x00, 0x00};
+  palette[kMagenta] = {0xAA, 0x00, 0xAA};
+  palette[kBrown] = {0xAA, 0x55, 0x00};
+  palette[kLightGrey] = {0xAA, 0xAA, 0xAA};
+  palette[kDarkGrey] = {0x55, 0x55, 0x55};
+  palette[kLightBlue] = {0x55, 0x55, 0xFF};
+  palette[kLightGreen] = {0x55, 0xFF, 0x55};
+  palette[kLightCyan] = {0x55, 0xFF, 0xFF};
+  palette[kLightRed] = {0xFF, 0x55, 0x55};
+  palette[kLightMagenta] = {0xFF, 0x55, 0xFF};
+  palette[kYellow] = {0xFF, 0xFF, 0x55};
+  palette[kWhite] = {0xFF, 0xFF, 0xFF};
+  return palette;
+}();
 
 int foreground_of(int attribute) {
   return attribute & 0x0F;
@@ -51,7 +53,7 @@ int background_of(int attribute) {
   return (attribute >> 4) & 0x07;
 }
 bool blinks(int attribute) {
-  return (attribute & kBlink) != 0;
+  return (attribute & kBlinkBit) != 0;
 }
 
 // PC colours put blue in bit 0 and red in bit 2; ANSI the other way round.
@@ -176,15 +178,15 @@ bool one_byte_glyph(const TerminalProfile& p, std::uint8_t code) {
 
 // Rewriting a few unchanged cells is cheaper than a cursor move over them.
 void fill_short_gap(std::string& out, const TerminalProfile& p, SentScreen& sent,
-                    const ConsoleState& console, int row, int column) {
+                    const ScreenState& screen, int row, int column) {
   constexpr int kLongestGap = 3;
   if (sent.row != row || sent.column == 0 || sent.column >= column) return;
   if (column - sent.column > kLongestGap) return;
   for (int c = sent.column; c < column; ++c) {
-    const Cell cell = console.cell(row, c);
+    const Cell cell = screen.cell(row, c);
     if (cell.attribute != sent.attribute || !one_byte_glyph(p, cell.code)) return;
   }
-  for (int c = sent.column; c < column; ++c) put_cell(out, p, sent, row, c, console.cell(row, c));
+  for (int c = sent.column; c < column; ++c) put_cell(out, p, sent, row, c, screen.cell(row, c));
 }
 
 void write_notice(std::string& out, const TerminalProfile& p, SentScreen& sent, TerminalSize size) {
@@ -200,24 +202,24 @@ void write_notice(std::string& out, const TerminalProfile& p, SentScreen& sent, 
 }
 
 void write_every_cell(std::string& out, const TerminalProfile& p, SentScreen& sent,
-                      const ConsoleState& console) {
+                      const ScreenState& screen) {
   append_sgr(out, p, -1, kScreenAttribute);
   out += kClear;
   sent.attribute = kScreenAttribute;
   sent.row = sent.column = 1;
   for (int r = 1; r <= kScreenRows; ++r) {
-    for (int c = 1; c <= kScreenColumns; ++c) put_cell(out, p, sent, r, c, console.cell(r, c));
+    for (int c = 1; c <= kScreenColumns; ++c) put_cell(out, p, sent, r, c, screen.cell(r, c));
   }
   sent.valid = true;
 }
 
 void write_changed_cells(std::string& out, const TerminalProfile& p, SentScreen& sent,
-                         const ConsoleState& console) {
+                         const ScreenState& screen) {
   for (int r = 1; r <= kScreenRows; ++r) {
     for (int c = 1; c <= kScreenColumns; ++c) {
-      const Cell cell = console.cell(r, c);
+      const Cell cell = screen.cell(r, c);
       if (cell == sent_cell(sent, r, c)) continue;
-      fill_short_gap(out, p, sent, console, r, c);
+      fill_short_gap(out, p, sent, screen, r, c);
       put_cell(out, p, sent, r, c, cell);
     }
   }
@@ -227,18 +229,18 @@ void write_changed_cells(std::string& out, const TerminalProfile& p, SentScreen&
 // saving and restoring it (DECSC, DECRC: 2 bytes each) can be cheaper than moving it back; the
 // restore also brings back the colours in force at the save.
 void write_changes_and_return(std::string& out, const TerminalProfile& p, SentScreen& sent,
-                              const ConsoleState& console, int row, int column) {
+                              const ScreenState& screen, int row, int column) {
   const bool cursor_stays = sent.row == row && sent.column == column;
   SentScreen moved = sent;
   std::string plain;
-  write_changed_cells(plain, p, moved, console);
+  write_changed_cells(plain, p, moved, screen);
   move_to(plain, moved, row, column);
   if (cursor_stays && plain.size() > 4) {
     SentScreen saved = sent;
     std::string bracketed =
         "\x1b"
         "7";
-    write_changed_cells(bracketed, p, saved, console);
+    write_changed_cells(bracketed, p, saved, screen);
     bracketed +=
         "\x1b"
         "8";
@@ -275,28 +277,28 @@ std::string reset_sequence(const TerminalProfile& profile) {
   return "\x1b[0m" + profile.default_cursor + std::string(kShowCursor);
 }
 
-void render_frame(const ConsoleState& console, const TerminalProfile& p,
+void render_frame(const ScreenState& screen, const TerminalProfile& p,
                   std::optional<TerminalSize> size, SentScreen& sent, std::string& out) {
   if (size && (size->rows < kScreenRows || size->columns < kScreenColumns)) {
     if (!sent.notice || *sent.notice != *size) write_notice(out, p, sent, *size);
     return;
   }
   sent.notice.reset();
-  if (console.cursor == CursorShape::hidden &&
+  if (screen.cursor == CursorShape::hidden &&
       sent.cursor != static_cast<int>(CursorShape::hidden)) {
     out += kHideCursor;  // before drawing, so that it does not flicker over the screen
     sent.cursor = static_cast<int>(CursorShape::hidden);
   }
   // Column 81 is the pending wrap after column 80; the cursor shows on column 80.
-  const int row = console.row;
-  const int column = std::min(console.column, kScreenColumns);
+  const int row = screen.row;
+  const int column = std::min(screen.column, kScreenColumns);
   if (sent.valid) {
-    write_changes_and_return(out, p, sent, console, row, column);
+    write_changes_and_return(out, p, sent, screen, row, column);
   } else {
-    write_every_cell(out, p, sent, console);
+    write_every_cell(out, p, sent, screen);
   }
   move_to(out, sent, row, column);
-  if (console.cursor != CursorShape::hidden) show_cursor(out, p, sent, console.cursor);
+  if (screen.cursor != CursorShape::hidden) show_cursor(out, p, sent, screen.cursor);
 }
 
 Presenter::Presenter(Terminal& terminal, TerminalProfile profile)
@@ -309,8 +311,8 @@ void Presenter::redraw_fully() {
   measured_ = false;
 }
 
-void Presenter::render(const ConsoleState& console) {
-  last_ = &console;
+void Presenter::render(const ScreenState& screen) {
+  last_ = &screen;
   const unsigned resizes = resize_count();
   const unsigned continues = continue_count();
   if (!measured_ || resizes != seen_resizes_ || continues != seen_continues_) {
@@ -321,15 +323,15 @@ void Presenter::render(const ConsoleState& console) {
     sent_.valid = false;
     sent_.notice.reset();
     measured_ = true;
-  } else if (sent_.valid && console.generation == generation_ && console.cursor == shape_ &&
-             console.row == row_ && console.column == column_) {
+  } else if (sent_.valid && screen.generation == generation_ && screen.cursor == shape_ &&
+             screen.row == row_ && screen.column == column_) {
     return;
   }
-  generation_ = console.generation;
-  shape_ = console.cursor;
-  row_ = console.row;
-  column_ = console.column;
-  render_frame(console, profile_, size_, sent_, buffer_);
+  generation_ = screen.generation;
+  shape_ = screen.cursor;
+  row_ = screen.row;
+  column_ = screen.column;
+  render_frame(screen, profile_, size_, sent_, buffer_);
 }
 
 void Presenter::send() {
@@ -342,9 +344,9 @@ void Presenter::send() {
   }
 }
 
-void Presenter::present(const ConsoleState& console) {
+void Presenter::present(const ScreenState& screen) {
   if (terminal_.gone()) return;
-  render(console);
+  render(screen);
   send();
 }
 

@@ -1,4 +1,4 @@
-// Shows the console model on the host terminal: each present sends only what changed since the
+// Shows the screen on the host terminal: each present sends only what changed since the
 // last frame, in one write.
 #pragma once
 
@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "host/screen.hpp"
 #include "host/terminal.hpp"
-#include "services/console.hpp"
 
 namespace duelsort {
 
@@ -44,9 +44,9 @@ struct SentScreen {
   std::optional<TerminalSize> notice;  // the terminal size the too-small notice was written for
 };
 
-// Appends to `out` the bytes that bring the terminal from `sent` to `console` and updates `sent`.
+// Appends to `out` the bytes that bring the terminal from `sent` to `screen` and updates `sent`.
 // `size` none: the terminal's size is not known and taken as large enough.
-void render_frame(const ConsoleState& console, const TerminalProfile& profile,
+void render_frame(const ScreenState& screen, const TerminalProfile& profile,
                   std::optional<TerminalSize> size, SentScreen& sent, std::string& out);
 
 // The one line shown instead of the screen on a terminal smaller than 80x25.
@@ -59,7 +59,7 @@ class Presenter final : public Display {
  public:
   Presenter(Terminal& terminal, TerminalProfile profile);
 
-  void present(const ConsoleState& console) override;
+  void present(const ScreenState& screen) override;
   void bell() override;
 
   void redraw_fully();  // the next present clears the terminal and writes every cell
@@ -68,7 +68,7 @@ class Presenter final : public Display {
   const TerminalProfile& profile() const { return profile_; }
 
  private:
-  void render(const ConsoleState& console);
+  void render(const ScreenState& screen);
   void send();
 
   Terminal& terminal_;
@@ -76,7 +76,7 @@ class Presenter final : public Display {
   SentScreen sent_;
   std::optional<TerminalSize> size_;
   std::string buffer_;
-  const ConsoleState* last_ = nullptr;
+  const ScreenState* last_ = nullptr;
   std::uint64_t generation_ = 0;
   int row_ = 0;
   int column_ = 0;

@@ -4,6 +4,7 @@
 #include "services/channels.hpp"
 #include "services/console.hpp"
 #include "services/keyboard.hpp"
+#include "services/line_reading.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {
@@ -11,9 +12,9 @@ namespace {
 
 void ask_list_name(RankState& state) {
   set_cursor(15, 22);
-  set_colours(15, 1);
+  set_colours(kWhite, kBlue);
   print_text(" Enter Data File Name: ");
-  set_colours(7, 0);
+  set_colours(kLightGrey, kBlack);
   set_cursor(15, 47);
   state.list_name = read_console_line();
 }
@@ -24,9 +25,9 @@ void show_processing_text(RankState& state) {
   state.processing_text =
       concat_texts(concat_texts(" Processing ", to_upper(state.list_name)), " ");
   set_cursor(15, centring_column(state.processing_text));
-  set_colours(15, 1);
+  set_colours(kWhite, kBlue);
   print_line(state.processing_text);
-  set_colours(7, 0);
+  set_colours(kLightGrey, kBlack);
 }
 
 // Every line, an empty one included, is one item. A line past the table's capacity stops the

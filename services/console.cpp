@@ -82,11 +82,6 @@ void put_bytes(PrintTarget& target, std::string_view bytes) {
 
 }  // namespace
 
-std::uint8_t ConsoleState::attribute() const {
-  return static_cast<std::uint8_t>((foreground >= 16 ? 128 : 0) + (background % 8) * 16 +
-                                   foreground % 16);
-}
-
 ConsoleState& console() {
   return g_console;
 }

@@ -1,53 +1,25 @@
 // The 80x25 text console (the model the terminal shows) and the print layer on its targets.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "host/screen.hpp"
 #include "services/text.hpp"
 
 namespace duelsort {
 
-inline constexpr int kScreenRows = 25;
-inline constexpr int kScreenColumns = 80;
 inline constexpr int kWindowRows = 24;  // rows 1 to 24 scroll; row 25 stays
 
-struct Cell {
-  std::uint8_t code = 32;
-  std::uint8_t attribute = 7;
-  friend bool operator==(const Cell&, const Cell&) = default;
-};
-
-using ScreenCells = std::array<Cell, kScreenRows * kScreenColumns>;
-
-enum class CursorShape { hidden, underline, block };
-
-struct ConsoleState {
-  int row = 1;     // 1 to 25
-  int column = 1;  // 1 to 81; 81: column 80 was just written and the wrap waits
-  int foreground = 7;
-  int background = 0;
+// The screen with the colours the next character is written in and the key line's state.
+struct ConsoleState : ScreenState {
+  int foreground = kLightGrey;  // 0 to 31; 16 and up blink
+  int background = kBlack;      // 0 to 15; 8 and up show as 0 to 7
   bool key_line_on = false;
-  ScreenCells cells{};
-  CursorShape cursor = CursorShape::hidden;  // shown only while a line is read
-  std::uint64_t generation = 0;              // grows with every change a display must show
 
-  std::uint8_t attribute() const;
-  Cell& cell(int r, int c) { return cells[static_cast<size_t>((r - 1) * kScreenColumns + c - 1)]; }
-  const Cell& cell(int r, int c) const {
-    return cells[static_cast<size_t>((r - 1) * kScreenColumns + c - 1)];
-  }
-};
-
-// Where the console is shown: the terminal presenter, or nothing (memory only).
-class Display {
- public:
-  virtual ~Display() = default;
-  virtual void present(const ConsoleState& console) = 0;  // bring the view up to the model
-  virtual void bell() = 0;  // sounds after everything printed before it is shown
+  std::uint8_t attribute() const { return pc_attribute(foreground, background); }
 };
 
 ConsoleState& console();

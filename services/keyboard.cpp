@@ -1,13 +1,10 @@
 #include "services/keyboard.hpp"
 
 #include <array>
-#include <cstdlib>
-#include <memory>
 #include <optional>
 #include <utility>
 
-#include "host/clock.hpp"
-#include "host/signals.hpp"
+#include "host/key_decoder.hpp"
 #include "services/console.hpp"
 #include "services/runtime_errors.hpp"
 
@@ -23,7 +20,6 @@ struct Keyboard {
   KeySource* source = nullptr;
   bool terminal = true;
   std::optional<KeyPress> lookahead;  // taken from the source to see whether a key waits
-  std::unique_ptr<FdKeySource> owned;
 };
 
 Keyboard& keyboard() {
@@ -89,47 +85,51 @@ constexpr KeyPress ext(std::uint8_t c) {
   return KeyPress::extended(c);
 }
 
+constexpr KeyPress ctrl(char letter) {
+  return KeyPress::character(ctrl_char(letter));
+}
+
 constexpr std::array<EditRow, 40> kEditKeys{{
-    {ch(13), Edit::enter, true},
-    {ch(8), Edit::backspace, false},
-    {ext(83), Edit::del, false},
-    {ext(75), Edit::left, true},
-    {ch(29), Edit::left, true},
-    {ext(77), Edit::right, true},
-    {ch(28), Edit::right, true},
-    {ext(71), Edit::home, true},
-    {ch(11), Edit::home, true},
-    {ext(79), Edit::end, true},
-    {ch(14), Edit::end, true},
-    {ext(115), Edit::word_left, true},
-    {ch(2), Edit::word_left, true},
-    {ext(116), Edit::word_right, true},
-    {ch(6), Edit::word_right, true},
-    {ext(117), Edit::kill_to_end, true},
-    {ch(5), Edit::kill_to_end, true},
-    {ch(27), Edit::erase, true},
-    {ch(21), Edit::erase, true},
-    {ext(82), Edit::toggle_insert, false},
-    {ch(18), Edit::toggle_insert, false},
-    {ch(9), Edit::tab, false},
-    {ch(20), Edit::key_line, false},
-    {ch(10), Edit::end_insert, true},
-    {ch(3), Edit::brk, false},
+    {ch(kCharEnter), Edit::enter, true},
+    {ch(kCharBackspace), Edit::backspace, false},
+    {ext(kScanDelete), Edit::del, false},
+    {ext(kScanLeft), Edit::left, true},
+    {ctrl(']'), Edit::left, true},
+    {ext(kScanRight), Edit::right, true},
+    {ctrl('\\'), Edit::right, true},
+    {ext(kScanHome), Edit::home, true},
+    {ctrl('K'), Edit::home, true},
+    {ext(kScanEnd), Edit::end, true},
+    {ctrl('N'), Edit::end, true},
+    {ext(kScanCtrlLeft), Edit::word_left, true},
+    {ctrl('B'), Edit::word_left, true},
+    {ext(kScanCtrlRight), Edit::word_right, true},
+    {ctrl('F'), Edit::word_right, true},
+    {ext(kScanCtrlEnd), Edit::kill_to_end, true},
+    {ctrl('E'), Edit::kill_to_end, true},
+    {ch(kCharEsc), Edit::erase, true},
+    {ctrl('U'), Edit::erase, true},
+    {ext(kScanInsert), Edit::toggle_insert, false},
+    {ctrl('R'), Edit::toggle_insert, false},
+    {ch(kCharTab), Edit::tab, false},
+    {ctrl('T'), Edit::key_line, false},
+    {ch(kCharCtrlEnter), Edit::end_insert, true},
+    {ctrl('C'), Edit::brk, false},
     {KeyPress::ctrl_break(), Edit::brk, false},
-    {ext(72), Edit::bell, false},
-    {ext(80), Edit::bell, false},
-    {ext(73), Edit::bell, false},
-    {ext(81), Edit::bell, false},
-    {ext(15), Edit::bell, false},
-    {ext(119), Edit::bell, false},
-    {ext(132), Edit::bell, false},
-    {ext(118), Edit::bell, false},
-    {ext(114), Edit::bell, false},
-    {ext(3), Edit::bell, false},
-    {ch(7), Edit::bell, false},
-    {ch(12), Edit::bell, false},
-    {ch(30), Edit::bell, false},
-    {ch(31), Edit::bell, false},
+    {ext(kScanUp), Edit::bell, false},
+    {ext(kScanDown), Edit::bell, false},
+    {ext(kScanPageUp), Edit::bell, false},
+    {ext(kScanPageDown), Edit::bell, false},
+    {ext(kScanShiftTab), Edit::bell, false},
+    {ext(kScanCtrlHome), Edit::bell, false},
+    {ext(kScanCtrlPageUp), Edit::bell, false},
+    {ext(kScanCtrlPageDown), Edit::bell, false},
+    {ext(kScanCtrlPrintScreen), Edit::bell, false},
+    {ext(kScanCtrl2), Edit::bell, false},
+    {ctrl('G'), Edit::bell, false},
+    {ctrl('L'), Edit::bell, false},
+    {ctrl('^'), Edit::bell, false},
+    {ctrl('_'), Edit::bell, false},
 }};
 
 // Extended keys by scan code range: Shift/Ctrl/Alt with F1-F12, Alt with letters and digits.
@@ -138,12 +138,12 @@ struct EditRange {
   Edit edit;
 };
 constexpr std::array<EditRange, 6> kEditRanges{{
-    {84, 113, Edit::bell},
-    {135, 140, Edit::bell},
-    {16, 25, Edit::bell},
-    {30, 38, Edit::bell},
-    {44, 50, Edit::bell},
-    {120, 131, Edit::bell},
+    {kScanShiftF1, kScanAltF10, Edit::bell},
+    {kScanShiftF11, kScanAltF12, Edit::bell},
+    {kScanAltQ, kScanAltP, Edit::bell},
+    {kScanAltA, kScanAltL, Edit::bell},
+    {kScanAltZ, kScanAltM, Edit::bell},
+    {kScanAlt1, kScanAltEquals, Edit::bell},
 }};
 
 bool is_typed(KeyPress key) {
@@ -424,21 +424,6 @@ Text poll_key() {
 Text read_console_line() {
   LineEditor editor;
   return editor.run();
-}
-
-void start_keyboard(int input_fd, bool input_is_terminal) {
-  Keyboard& k = keyboard();
-  KeyTable table =
-      input_is_terminal ? KeyTable::for_terminal(std::getenv("TERM")) : KeyTable::built_in();
-  SignalCheck on_signal = [] {
-    drain_signal_wakeup();
-    handle_pending_signals();
-    return take_break_request();
-  };
-  k.owned = std::make_unique<FdKeySource>(
-      input_fd, input_is_terminal, KeyDecoder(std::move(table), esc_timeout_from_environment()),
-      signal_wakeup_fd(), std::move(on_signal), system_clock());
-  attach_key_source(k.owned.get(), input_is_terminal);
 }
 
 void attach_key_source(KeySource* source, bool is_terminal) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/key_decoder.hpp"
 #include "host/key_input.hpp"
+#include "host/keys.hpp"
 #include "services/text.hpp"
 
 namespace duelsort {
@@ -19,8 +19,6 @@ Text poll_key();
 // One edited line from the keyboard, echoed on the console at the cursor, ending with a line end.
 Text read_console_line();
 
-// Start-up: keys come from `input_fd` (standard input, already in raw mode when a terminal).
-void start_keyboard(int input_fd, bool input_is_terminal);
 // Keys come from `source` (not owned); `is_terminal` picks the keyboard or the redirected rules.
 void attach_key_source(KeySource* source, bool is_terminal);
 

@@ -1,5 +1,4 @@
-// Text values: the program's one string type, charged to one store of fixed size; and the lines
-// read from an input channel.
+// Text values: the program's one string type, charged to one store of fixed size.
 #pragma once
 
 #include <string>
@@ -56,17 +55,5 @@ bool texts_equal(const Text& a, const Text& b) noexcept;
 Text concat_texts(const Text& a, const Text& b);  // 5 past 32,767 characters, 14 when full
 int text_length(const Text& t) noexcept;
 void swap_texts(Text& a, Text& b) noexcept;  // exchanges without copying; cannot fail
-
-// Line input from an input channel: CR LF or a lone CR ends a line, a lone LF does not, NUL is
-// dropped, and a Ctrl-Z or the end of the file ends the data. 62 when no data is left.
-Text read_channel_line(int channel);
-// Whether the channel's data has ended; costs at most one byte of look-ahead.
-bool channel_at_end(int channel);
-
-inline constexpr int kEndOfData = -1;
-// The next byte of an input channel, or kEndOfData.
-int channel_get_byte(int channel);
-// Gives back the byte that channel_get_byte has just delivered.
-void channel_unget_byte(int channel);
 
 }  // namespace duelsort

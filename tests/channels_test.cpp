@@ -17,6 +17,7 @@
 #include "channel_test_support.hpp"
 #include "host/printer.hpp"
 #include "services/console.hpp"
+#include "services/line_reading.hpp"
 #include "services/runtime_errors.hpp"
 #include "services/text.hpp"
 

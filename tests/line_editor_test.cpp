@@ -13,7 +13,7 @@ namespace {
 
 // A display that shows nothing but notes the bells and the cursor shape of every present.
 struct RecordingDisplay final : Display {
-  void present(const ConsoleState& console) override { shapes.push_back(console.cursor); }
+  void present(const ScreenState& screen) override { shapes.push_back(screen.cursor); }
   void bell() override { ++bells; }
   int bells = 0;
   std::vector<CursorShape> shapes;

@@ -1,4 +1,6 @@
 // Lines and the end test on an input channel, read from real files, FIFOs and devices.
+#include "services/line_reading.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

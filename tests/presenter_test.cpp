@@ -10,7 +10,7 @@
 #include <string>
 
 #include "host/cp437.hpp"
-#include "tests/pty_support.hpp"
+#include "pty_support.hpp"
 
 namespace duelsort {
 namespace {
@@ -25,20 +25,20 @@ TerminalProfile xterm_like() {
   return p;
 }
 
-ConsoleState blank_console() {
-  ConsoleState s;
+ScreenState blank_console() {
+  ScreenState s;
   for (Cell& c : s.cells) c = Cell{32, 7};
   return s;
 }
 
-void put(ConsoleState& s, int row, int column, std::string_view text, std::uint8_t attribute) {
+void put(ScreenState& s, int row, int column, std::string_view text, std::uint8_t attribute) {
   for (char ch : text) s.cell(row, column++) = Cell{static_cast<std::uint8_t>(ch), attribute};
 }
 
 // A presenter's view after the first full frame, for tests of what follows it.
 struct Shown {
   TerminalProfile profile = xterm_like();
-  ConsoleState console = blank_console();
+  ScreenState console = blank_console();
   SentScreen sent;
   std::string first;
 
@@ -126,7 +126,7 @@ TEST(Presenter, AttributesBecomeSgr) {
   };
   const std::string clear = "\x1b[?25l\x1b[0;37;40m\x1b[H\x1b[2J";
   for (const Row& row : rows) {
-    ConsoleState s = blank_console();
+    ScreenState s = blank_console();
     for (Cell& c : s.cells) c.attribute = static_cast<std::uint8_t>(row.attribute);
     SentScreen sent;
     std::string out;
@@ -235,7 +235,7 @@ TEST(Presenter, GlyphsAreUtf8OrAsciiLookAlikes) {
 
 TEST(Presenter, NoScreenByteReachesTheTerminalAsAControl) {
   for (const bool utf8 : {true, false}) {
-    ConsoleState s = blank_console();
+    ScreenState s = blank_console();
     for (int code = 0; code < 256; ++code) {
       s.cells[static_cast<size_t>(code)] = Cell{static_cast<std::uint8_t>(code), 7};
     }
@@ -355,7 +355,7 @@ class PresenterOnPty : public PtyTest {};
 TEST_F(PresenterOnPty, PresentsChangesAndRingsTheBellAfterThem) {
   Terminal terminal(slave_, slave_, nullptr);
   Presenter presenter(terminal, xterm_like());
-  ConsoleState s = blank_console();
+  ScreenState s = blank_console();
   presenter.present(s);
   EXPECT_EQ(shown_text(drain()).size(), 2000u);
   presenter.present(s);
@@ -387,7 +387,7 @@ TEST_F(PresenterOnPty, AVanishedTerminalIsReportedOnce) {
   presenter.on_terminal_gone([&reports] { ++reports; });
   close(master_);
   master_ = open("/dev/null", O_RDONLY);
-  ConsoleState s = blank_console();
+  ScreenState s = blank_console();
   presenter.present(s);
   ++s.generation;
   s.cell(1, 1).code = 'x';

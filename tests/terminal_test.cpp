@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "host/signals.hpp"
-#include "tests/pty_support.hpp"
+#include "pty_support.hpp"
 
 namespace duelsort {
 namespace {

@@ -1,0 +1,71 @@
+#include "host/terminal_session.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+#include "host/clock.hpp"
+#include "host/signals.hpp"
+
+namespace duelsort {
+namespace {
+
+// A redirected standard input has no escape sequences: only the built-in forms are known.
+KeyDecoder key_decoder(const TerminalEnvironment& environment, bool input_is_terminal) {
+  KeyTable table =
+      input_is_terminal ? KeyTable::for_terminal(environment.term) : KeyTable::built_in();
+  return KeyDecoder(std::move(table), environment.esc_timeout);
+}
+
+// A wake-up on the signal pipe: the signals are acted on, and a SIGINT stands for Ctrl-Break.
+bool on_signal() {
+  drain_signal_wakeup();
+  handle_pending_signals();
+  return take_break_request();
+}
+
+}  // namespace
+
+TerminalEnvironment TerminalEnvironment::read() {
+  TerminalEnvironment environment;
+  environment.term = std::getenv("TERM");
+  environment.colorterm = std::getenv("COLORTERM");
+  environment.esc_timeout = esc_timeout_from_environment();
+  environment.utf8 = locale_is_utf8();
+  return environment;
+}
+
+TerminalSession::SignalHandlers::SignalHandlers() {
+  install_signal_handlers();
+}
+
+TerminalSession::TerminalSession()
+    : environment_(TerminalEnvironment::read()),
+      terminal_(STDIN_FILENO, STDOUT_FILENO),
+      presenter_(terminal_, detect_profile(terminal_.screen_fd(), environment_.term,
+                                           environment_.colorterm, environment_.utf8)),
+      keys_(STDIN_FILENO, terminal_.input_is_terminal(),
+            key_decoder(environment_, terminal_.input_is_terminal()), signal_wakeup_fd(), on_signal,
+            system_clock()) {
+  if (terminal_.has_screen()) terminal_.set_reset_sequence(reset_sequence(presenter_.profile()));
+  terminal_.register_for_emergency();
+  set_emergency_restore(&emergency_restore_terminal);
+  terminal_.enter_raw_mode();
+}
+
+TerminalSession::~TerminalSession() {
+  terminal_.restore();
+}
+
+void TerminalSession::write_plain(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+}  // namespace duelsort

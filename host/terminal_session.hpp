@@ -1,0 +1,58 @@
+// The program's hold on its terminal: at start the terminal's environment is read, the terminal
+// taken over, the presenter and the key source built on it and the signals wired; at the end
+// the terminal is given back.
+#pragma once
+
+#include <chrono>
+#include <string_view>
+
+#include "host/key_decoder.hpp"
+#include "host/key_input.hpp"
+#include "host/presenter.hpp"
+#include "host/terminal.hpp"
+
+namespace duelsort {
+
+// What the environment says about the terminal, read once at start-up.
+struct TerminalEnvironment {
+  const char* term = nullptr;       // $TERM: the terminfo entry for the profile and the keys
+  const char* colorterm = nullptr;  // $COLORTERM: "truecolor" or "24bit" for exact colours
+  std::chrono::milliseconds esc_timeout = kEscTimeout;  // ESCDELAY
+  bool utf8 = true;                                     // the user's LC_CTYPE
+
+  static TerminalEnvironment read();
+};
+
+class TerminalSession {
+ public:
+  // The keys come from standard input; the screen goes to standard output when it is a
+  // terminal, else to /dev/tty. Both are taken over as they stand: nothing is cleared yet.
+  TerminalSession();
+  // Gives the terminal back: SGR 0, the default cursor shape, the first settings.
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  Terminal& terminal() { return terminal_; }
+  Presenter& presenter() { return presenter_; }
+  KeySource& keys() { return keys_; }
+  bool input_is_terminal() const { return terminal_.input_is_terminal(); }
+
+  // Bytes for standard output when it is not the terminal: a closed or full standard output
+  // loses them, nothing more.
+  static void write_plain(std::string_view bytes);
+
+ private:
+  // The handlers come first, before the terminal is touched.
+  struct SignalHandlers {
+    SignalHandlers();
+  };
+
+  SignalHandlers signals_;
+  TerminalEnvironment environment_;
+  Terminal terminal_;
+  Presenter presenter_;
+  FdKeySource keys_;
+};
+
+}  // namespace duelsort

@@ -1,0 +1,94 @@
+#include "services/console_session.hpp"
+
+#include <chrono>
+#include <cstdint>
+
+#include "host/clock.hpp"
+#include "services/console.hpp"
+#include "services/keyboard.hpp"
+
+namespace duelsort {
+namespace {
+
+// Long enough to see the message before the key wait starts.
+constexpr std::chrono::milliseconds kShortWait{200};
+
+}  // namespace
+
+ConsoleSession::ConsoleSession(TerminalSession& terminal) : terminal_(terminal) {
+  set_signal_responder(this);
+  terminal_.presenter().on_terminal_gone([this] { terminal_gone(); });
+  if (terminal_.terminal().has_screen()) attach_display(&terminal_.presenter());
+  attach_key_source(&terminal_.keys(), terminal_.input_is_terminal());
+}
+
+ConsoleSession::~ConsoleSession() {
+  attach_key_source(nullptr, true);
+  attach_display(nullptr);
+  set_signal_responder(nullptr);
+}
+
+void ConsoleSession::write_message(std::string_view bytes) {
+  if (!messages_on_console()) return TerminalSession::write_plain(bytes);
+  for (const char byte : bytes) console_put_char(static_cast<std::uint8_t>(byte));
+}
+
+void ConsoleSession::write_message_line_end() {
+  if (!messages_on_console()) return TerminalSession::write_plain("\n");
+  console_new_line();
+}
+
+bool ConsoleSession::streams_are_console() {
+  return terminal_.terminal().input_is_terminal() && terminal_.terminal().output_is_terminal();
+}
+
+void ConsoleSession::short_wait() {
+  present_console();
+  system_clock().sleep_for(kShortWait);
+}
+
+void ConsoleSession::discard_typed_keys() {
+  ::duelsort::discard_typed_keys();
+}
+
+void ConsoleSession::wait_for_key_press() {
+  present_console();
+  ::duelsort::wait_for_key_press();
+}
+
+void ConsoleSession::bell() {
+  console_bell();
+}
+
+void ConsoleSession::restore_console() {
+  ending_ = true;
+  if (restored_) return;
+  restored_ = true;
+  present_console();
+  terminal_.terminal().restore();
+}
+
+void ConsoleSession::terminate(int) {
+  end_program();
+}
+
+void ConsoleSession::release_terminal() {
+  present_console();
+  terminal_.terminal().restore();
+}
+
+void ConsoleSession::retake_terminal() {
+  terminal_.terminal().enter_raw_mode();
+  terminal_.presenter().redraw_fully();
+  present_console();
+}
+
+void ConsoleSession::redraw() {
+  if (!restored_) present_console();
+}
+
+void ConsoleSession::terminal_gone() {
+  if (!ending_) end_program();
+}
+
+}  // namespace duelsort
