@@ -57,9 +57,9 @@ void run_flow(RankState& state, ResumePoint point) {
       print_line(state.blank_row);
     }
     set_cursor(15, 33);
-    set_colours(15, 2);
+    set_colours(kWhite, kGreen);
     print_line(" Sorting List ");
-    set_colours(7, 0);
+    set_colours(kLightGrey, kBlack);
     sort_by_tally(state);
   }
   run_output_menu(state);
@@ -80,21 +80,21 @@ void show_title_box() {
   const LocalRoutine site(routine::kShowTitleBox);
   clear_screen();
   set_cursor(2, 1);
-  set_colours(9, 0);
+  set_colours(kLightBlue, kBlack);
   for (const BoxRow& row : kTitleBox) {
     move_to_column(21);
     print_line(box_line(row));
   }
-  set_colours(15, 0);
+  set_colours(kWhite, kBlack);
   set_cursor(3, 35);
   print_text("DUELSORT.EXE");
-  set_colours(15, 4);
+  set_colours(kWhite, kRed);
   set_cursor(4, 38);
   print_text(" 1.02 ");
-  set_colours(10, 0);
+  set_colours(kLightGreen, kBlack);
   set_cursor(8, 32);
   print_text("Freely Distributed");
-  set_colours(7, 0);
+  set_colours(kLightGrey, kBlack);
 }
 
 void finish_program() {

@@ -12,18 +12,18 @@ namespace {
 [[noreturn]] void back_to_list_prompt(const Text& message) {
   sound_bell();
   set_cursor(20, 32);
-  set_colours(15, 4);
+  set_colours(kWhite, kRed);
   print_line(message);
-  set_colours(7, 0);
+  set_colours(kLightGrey, kBlack);
   pause_one_second();
   resume_at(ResumePoint::list_prompt);
 }
 
 [[noreturn]] void back_to_output_menu(const RankState& state) {
   set_cursor(23, 31);
-  set_colours(15, 4);
+  set_colours(kWhite, kRed);
   print_line(" Printer Not Ready ");
-  set_colours(7, 0);
+  set_colours(kLightGrey, kBlack);
   pause_one_second();
   set_cursor(23, 1);
   print_line(state.blank_row);

@@ -17,25 +17,25 @@ void show_menu(const RankState& state) {
   set_cursor(15, 1);
   print_line(state.blank_row);
   set_cursor(15, 22);
-  set_colours(14, 0);
+  set_colours(kYellow, kBlack);
   print_text("Do you want the results to [");
-  set_colours(11, 0);
+  set_colours(kLightCyan, kBlack);
   print_text("S");
-  set_colours(14, 0);
+  set_colours(kYellow, kBlack);
   print_line("]creen");
   set_cursor(16, 49);
   print_text("(");
-  set_colours(11, 0);
+  set_colours(kLightCyan, kBlack);
   print_text("F");
-  set_colours(14, 0);
+  set_colours(kYellow, kBlack);
   print_line(")ile");
   set_cursor(17, 46);
   print_text("or (");
-  set_colours(11, 0);
+  set_colours(kLightCyan, kBlack);
   print_text("P");
-  set_colours(14, 0);
+  set_colours(kYellow, kBlack);
   print_line(")rinter");
-  set_colours(7, 0);
+  set_colours(kLightGrey, kBlack);
   set_cursor(18, 50);
 }
 
@@ -89,9 +89,9 @@ void list_to_report_file(const RankState& state) {
   for (int i = 1; i <= state.item_count; ++i) print_listing_line(file, state, i);
   close_all_channels();
   set_cursor(20, 30);
-  set_colours(0, 2);
+  set_colours(kBlack, kGreen);
   print_line(" DUELSORT.DAT created ");
-  set_colours(7, 0);
+  set_colours(kLightGrey, kBlack);
   pause_one_second();
 }
 
@@ -159,7 +159,7 @@ void ask_another_output(RankState& state) {
   const SiteScope site(kSiteSecondPrinter, routine::kAnotherOutput);
   show_title_box();
   set_cursor(15, 22);
-  set_colours(15, 0);
+  set_colours(kWhite, kBlack);
   print_text("Do you want another output? <Y/N>?  ");
   wait_for_any_key(state);
   if (!texts_equal(to_upper(state.last_key), "Y")) finish_program();

@@ -14,7 +14,7 @@ void show_item(int row, const Text& item, int foreground, int background) {
   set_cursor(row, 15);
   set_colours(foreground, background);
   print_line(item);
-  set_colours(7, 0);
+  set_colours(kLightGrey, kBlack);
 }
 
 // Polls until A or B (either case) is pressed; every other key only blanks five cells of row 15.
@@ -36,18 +36,18 @@ Text take_choice_key() {
 void run_pair_choices(RankState& state) {
   const SiteScope site(kSiteListFile, routine::kPairChoices);
   set_cursor(18, 10);
-  set_colours(7, 4);
+  set_colours(kLightGrey, kRed);
   print_line(" A:");
   set_cursor(20, 10);
-  set_colours(0, 7);
+  set_colours(kBlack, kLightGrey);
   print_line(" B:");
-  set_colours(7, 0);
+  set_colours(kLightGrey, kBlack);
   auto& texts = state.item_texts;
   auto& tallies = state.tallies;
   for (size_t i = 1; i + 1 <= static_cast<size_t>(state.item_count); ++i) {
-    show_item(18, texts[i], 4, 7);
+    show_item(18, texts[i], kRed, kLightGrey);
     for (size_t j = i + 1; j <= static_cast<size_t>(state.item_count); ++j) {
-      show_item(20, texts[j], 15, 0);
+      show_item(20, texts[j], kWhite, kBlack);
       set_cursor(23, 24);
       print_line("   ");
       set_cursor(23, 10);
