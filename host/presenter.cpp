@@ -393,14 +393,17 @@ std::string with_parameter(const std::string& capability, int value) {
 
 }  // namespace
 
-TerminalProfile detect_profile(int fd, const char* term, const char* colorterm, bool utf8) {
+TerminalProfile detect_profile(int fd, const char* term, const char* colorterm, bool utf8,
+                               bool no_colour) {
   TerminalProfile p;
   p.utf8 = utf8;
+  if (no_colour) p.colours = ColourMode::mono;
   const std::string_view name = term ? term : "";
   int status = 0;
   if (!name.empty() && setupterm(term, fd, &status) == 0) {
-    // An entry without colours (vt220 and its kind) gets bold, blink and reverse video only.
-    if (tigetnum(const_cast<char*>("colors")) < 8) {
+    // An entry without colours (vt220 and its kind), or a user who wants none, gets bold, blink
+    // and reverse video only, as far as the entry has them.
+    if (no_colour || tigetnum(const_cast<char*>("colors")) < 8) {
       p.colours = ColourMode::mono;
       p.mono_bold = !terminfo_string("bold").empty();
       p.mono_reverse = !terminfo_string("rev").empty();

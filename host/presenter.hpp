@@ -30,7 +30,9 @@ struct TerminalProfile {
 };
 
 // `term` and `colorterm` are $TERM and $COLORTERM (may be null); `fd` is the screen.
-TerminalProfile detect_profile(int fd, const char* term, const char* colorterm, bool utf8);
+// `no_colour` (NO_COLOR set and not empty) asks for the rendition of a terminal without colours.
+TerminalProfile detect_profile(int fd, const char* term, const char* colorterm, bool utf8,
+                               bool no_colour);
 bool locale_is_utf8();  // the user's LC_CTYPE; the program's own locale is left alone
 
 // What the terminal shows, as far as the presenter knows.

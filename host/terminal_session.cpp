@@ -32,6 +32,8 @@ TerminalEnvironment TerminalEnvironment::read() {
   TerminalEnvironment environment;
   environment.term = std::getenv("TERM");
   environment.colorterm = std::getenv("COLORTERM");
+  const char* no_colour = std::getenv("NO_COLOR");
+  environment.no_colour = no_colour != nullptr && *no_colour != '\0';
   environment.esc_timeout = esc_timeout_from_environment();
   environment.utf8 = locale_is_utf8();
   return environment;
@@ -44,8 +46,9 @@ TerminalSession::SignalHandlers::SignalHandlers() {
 TerminalSession::TerminalSession()
     : environment_(TerminalEnvironment::read()),
       terminal_(STDIN_FILENO, STDOUT_FILENO),
-      presenter_(terminal_, detect_profile(terminal_.screen_fd(), environment_.term,
-                                           environment_.colorterm, environment_.utf8)),
+      presenter_(terminal_,
+                 detect_profile(terminal_.screen_fd(), environment_.term, environment_.colorterm,
+                                environment_.utf8, environment_.no_colour)),
       keys_(STDIN_FILENO, terminal_.input_is_terminal(),
             key_decoder(environment_, terminal_.input_is_terminal()), signal_wakeup_fd(), on_signal,
             system_clock()) {

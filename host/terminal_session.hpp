@@ -17,6 +17,7 @@ namespace duelsort {
 struct TerminalEnvironment {
   const char* term = nullptr;       // $TERM: the terminfo entry for the profile and the keys
   const char* colorterm = nullptr;  // $COLORTERM: "truecolor" or "24bit" for exact colours
+  bool no_colour = false;           // $NO_COLOR set and not empty: no colours at all
   std::chrono::milliseconds esc_timeout = kEscTimeout;  // ESCDELAY
   bool utf8 = true;                                     // the user's LC_CTYPE
 

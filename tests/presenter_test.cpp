@@ -341,12 +341,36 @@ TEST(Presenter, ProfilesFollowTheTerminfoEntry) {
       {nullptr, nullptr, ColourMode::ansi16, "", ""},
   };
   for (const Row& row : rows) {
-    const TerminalProfile p = detect_profile(-1, row.term, row.colorterm, true);
+    const TerminalProfile p = detect_profile(-1, row.term, row.colorterm, true, false);
     const char* name = row.term ? row.term : "(none)";
     EXPECT_EQ(p.colours, row.colours) << name;
     EXPECT_EQ(p.underline_cursor, row.underline) << name;
     EXPECT_EQ(p.default_cursor, row.default_shape) << name;
   }
+}
+
+TEST(Presenter, NoColourAsksForTheRenditionWithoutColours) {
+  struct Row {
+    const char* term;
+    const char* colorterm;
+    bool bold, reverse, blink;
+  };
+  const Row rows[] = {
+      {"xterm-256color", nullptr, true, true, true},
+      {"xterm-256color", "truecolor", true, true, true},
+      {"vt100", nullptr, true, true, true},
+      {"dumb", nullptr, false, false, false},  // an entry with none of them
+      {"no-such-terminal", nullptr, true, true, true},
+  };
+  for (const Row& row : rows) {
+    const TerminalProfile p = detect_profile(-1, row.term, row.colorterm, true, true);
+    EXPECT_EQ(p.colours, ColourMode::mono) << row.term;
+    EXPECT_EQ(p.mono_bold, row.bold) << row.term;
+    EXPECT_EQ(p.mono_reverse, row.reverse) << row.term;
+    EXPECT_EQ(p.mono_blink, row.blink) << row.term;
+  }
+  // The cursor shapes stay the entry's.
+  EXPECT_EQ(detect_profile(-1, "xterm-256color", nullptr, true, true).underline_cursor, "\x1b[4 q");
 }
 
 // The presenter on a real pseudo-terminal: one write per present, nothing for an unchanged model.
