@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "host/clock.hpp"
@@ -24,6 +25,16 @@ bool on_signal() {
   drain_signal_wakeup();
   handle_pending_signals();
   return take_break_request();
+}
+
+// A closed or full stream loses the bytes, nothing more.
+void write_to(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
 }
 
 }  // namespace
@@ -63,12 +74,14 @@ TerminalSession::~TerminalSession() {
 }
 
 void TerminalSession::write_plain(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
+  write_to(STDOUT_FILENO, bytes);
+}
+
+void TerminalSession::write_error_line(std::string_view line) {
+  const size_t end = line.find_last_not_of(' ');
+  std::string text(line.substr(0, end == std::string_view::npos ? 0 : end + 1));
+  text += '\n';
+  write_to(STDERR_FILENO, text);
 }
 
 }  // namespace duelsort

@@ -42,6 +42,8 @@ class TerminalSession {
   // Bytes for standard output when it is not the terminal: a closed or full standard output
   // loses them, nothing more.
   static void write_plain(std::string_view bytes);
+  // One line for standard error, its trailing blanks left out and a line feed added.
+  static void write_error_line(std::string_view line);
 
  private:
   // The handlers come first, before the terminal is touched.

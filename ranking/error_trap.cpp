@@ -8,6 +8,8 @@
 namespace duelsort {
 namespace {
 
+constexpr const char* kUntrappedError = "Untrapped Error: ";
+
 // A list the user can correct: bell, the message on row 20 for a second, the prompt again.
 [[noreturn]] void back_to_list_prompt(const Text& message) {
   sound_bell();
@@ -46,8 +48,10 @@ void handle_error(RankState& state) {
     back_to_output_menu(state);
   }
   clear_screen();
-  print_text("Untrapped Error: ");
+  print_text(kUntrappedError);
   print_number_line(number);
+  // Plain bytes, not a text: the text store may be what failed.
+  tell_end_line(std::string(kUntrappedError) + number_text(number));
   end_program();
 }
 

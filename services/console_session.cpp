@@ -68,6 +68,10 @@ void ConsoleSession::restore_console() {
   terminal_.terminal().restore();
 }
 
+void ConsoleSession::tell_end_line(std::string_view line) {
+  if (!terminal_.terminal().has_screen()) TerminalSession::write_error_line(line);
+}
+
 void ConsoleSession::terminate(int) {
   end_program();
 }

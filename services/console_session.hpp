@@ -27,6 +27,8 @@ class ConsoleSession final : public LifetimeHost, public SignalResponder {
   void bell() override;
   // The last screen stays; the cursor shows where the console cursor is, in its first shape.
   void restore_console() override;
+  // With no terminal at all the screen is in memory only: the line goes to standard error.
+  void tell_end_line(std::string_view line) override;
 
   [[noreturn]] void terminate(int signal_number) override;
   void release_terminal() override;

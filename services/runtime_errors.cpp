@@ -120,6 +120,10 @@ std::string hex4(std::uint16_t value) {
 
 }  // namespace
 
+void tell_end_line(std::string_view line) {
+  host().tell_end_line(line);
+}
+
 LifetimeHost& quiet_lifetime_host() {
   static QuietHost quiet;
   return quiet;

@@ -126,6 +126,9 @@ class LifetimeHost {
   virtual void wait_for_key_press() = 0;
   virtual void bell() = 0;
   virtual void restore_console() = 0;  // cursor shown in its first shape, terminal settings back
+  // The console line that says why the run ends; a host whose screen nobody sees writes it
+  // where a script can read it. Others have shown it already.
+  virtual void tell_end_line(std::string_view) {}
 };
 
 // The ends with no terminal: they print nothing and wait for nothing. The host before start-up,
@@ -146,6 +149,9 @@ int error_site();
 void run_with_error_trap(ResumePoint first, const std::function<void(ResumePoint)>& flow);
 
 void add_end_action(std::function<void()> action);
+// Before an end that the screen explains ("Untrapped Error:  53 "): the same line for a run
+// with no screen.
+void tell_end_line(std::string_view line);
 [[noreturn]] void end_program();
 [[noreturn]] void break_program();
 

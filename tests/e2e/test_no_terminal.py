@@ -1,0 +1,60 @@
+"""A run with no terminal at all (keys and screen from and to files, no controlling terminal):
+the line of an Untrapped Error end also goes to standard error, so a script can tell why it
+ended."""
+
+import os
+import subprocess
+import unittest
+
+import ranking_support as rs
+from harness import BIN
+
+
+def run_without_terminal(directory, keys, env=None):
+    """Runs the program in `directory` in a session of its own (setsid: no controlling terminal),
+    keys from a file, standard output to a file; returns (status, stdout bytes, stderr bytes)."""
+    keys_file = os.path.join(directory, "keys")
+    out_file = os.path.join(directory, "out")
+    with open(keys_file, "wb") as f:
+        f.write(keys)
+    with open(keys_file, "rb") as stdin, open(out_file, "wb") as stdout:
+        done = subprocess.run([BIN], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                              cwd=directory, start_new_session=True, timeout=60,
+                              env=dict(os.environ, **(env or {})))
+    with open(out_file, "rb") as f:
+        return done.returncode, f.read(), done.stderr
+
+
+class NoTerminal(rs.WorkTest):
+    def setUp(self):
+        super().setUp()
+        self.dir = self.work
+        rs.write_list(self.dir, "two.txt", ["Apple", "Banana"])
+
+    def test_an_untrapped_error_says_its_line_on_standard_error(self):
+        cases = [
+            (b"nodir\\x.txt\r", 76),
+            (b"abcdefghij.txt\r", 64),
+            (b"", 62),  # the keys run out at the prompt
+            (b"two.txt\rap", 68),  # no printer
+        ]
+        for keys, number in cases:
+            with self.subTest(keys=keys):
+                status, out, err = run_without_terminal(
+                    self.dir, keys, {"DUELSORT_LPT1": "/nonexistent-dir/printer"})
+                self.assertEqual(status, 0)
+                self.assertEqual(err, f"Untrapped Error:  {number}\n".encode())
+                self.assertEqual(out, b"")
+
+    def test_other_ends_write_nothing_to_standard_error(self):
+        for keys in (b"END\r", b"two.txt\rbfn"):
+            with self.subTest(keys=keys):
+                status, out, err = run_without_terminal(self.dir, keys)
+                self.assertEqual((status, err), (0, b""))
+        with open(os.path.join(self.dir, "DUELSORT.DAT"), "rb") as f:
+            self.assertEqual(f.read(), b"DUELSORT from TWO.TXT\r\n\r\n  1      Banana\r\n"
+                             b"  0      Apple\r\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
