@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -393,8 +394,13 @@ TEST_F(Printers, PresenceAndDeviceConditions) {
   ::setenv("DUELSORT_LPT1", (scratch / "fifo").c_str(), 1);
   EXPECT_EQ(error_of([] { open_channel("LPT1:", ChannelMode::output, 1); }), kDeviceUnavailable)
       << "a FIFO that nobody reads";
-  if (!std::filesystem::exists("/dev/lp2")) {
+  if (!std::filesystem::exists("/dev/lp2") && !std::filesystem::exists("/dev/usb/lp2")) {
+    // No device and no spooler: a PATH without lp, so that a real one is never started.
+    const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    std::filesystem::create_directory(scratch / "no-lp");
+    ::setenv("PATH", (scratch / "no-lp").c_str(), 1);
     EXPECT_EQ(error_of([] { open_channel("LPT3:", ChannelMode::output, 1); }), kDeviceUnavailable);
+    ::setenv("PATH", saved_path.c_str(), 1);
   }
   EXPECT_EQ(error_of([] { close_all_channels(); }), 0);
 }
