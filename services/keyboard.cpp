@@ -20,6 +20,7 @@ struct Keyboard {
   KeySource* source = nullptr;
   bool terminal = true;
   std::optional<KeyPress> lookahead;  // taken from the source to see whether a key waits
+  std::deque<KeyPress> ahead;         // put before every waiting key (a journal's answers)
 };
 
 Keyboard& keyboard() {
@@ -29,6 +30,11 @@ Keyboard& keyboard() {
 
 KeyWait take_key(KeyPress& key, milliseconds timeout) {
   Keyboard& k = keyboard();
+  if (!k.ahead.empty()) {
+    key = k.ahead.front();
+    k.ahead.pop_front();
+    return KeyWait::key;
+  }
   if (k.lookahead) {
     key = *k.lookahead;
     k.lookahead.reset();
@@ -41,7 +47,7 @@ KeyWait take_key(KeyPress& key, milliseconds timeout) {
 
 bool key_waiting() {
   Keyboard& k = keyboard();
-  if (k.lookahead) return true;
+  if (!k.ahead.empty() || k.lookahead) return true;
   KeyPress key;
   if (k.source == nullptr || k.source->next_key(key, milliseconds(0)) != KeyWait::key) return false;
   k.lookahead = key;
@@ -431,11 +437,20 @@ void attach_key_source(KeySource* source, bool is_terminal) {
   k.source = source;
   k.terminal = is_terminal;
   k.lookahead.reset();
+  k.ahead.clear();
+}
+
+void type_ahead_keys(std::string_view characters) {
+  Keyboard& k = keyboard();
+  for (auto c = characters.rbegin(); c != characters.rend(); ++c) {
+    k.ahead.push_front(KeyPress::character(static_cast<std::uint8_t>(*c)));
+  }
 }
 
 void discard_typed_keys() {
   Keyboard& k = keyboard();
   k.lookahead.reset();
+  k.ahead.clear();
   if (k.source != nullptr) k.source->discard();
 }
 

@@ -22,6 +22,10 @@ Text read_console_line();
 // Keys come from `source` (not owned); `is_terminal` picks the keyboard or the redirected rules.
 void attach_key_source(KeySource* source, bool is_terminal);
 
+// Keys put ahead of every key waiting, as if typed before them (each byte a character key):
+// the answer journal's replay. Nothing drops them but the discard of an end.
+void type_ahead_keys(std::string_view characters);
+
 // The end with an error pending: keys typed so far are dropped, then one key press is awaited.
 void discard_typed_keys();
 void wait_for_key_press();

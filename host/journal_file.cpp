@@ -1,0 +1,81 @@
+#include "host/journal_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace duelsort::host {
+
+std::string journal_setting() {
+  const char* value = std::getenv("DUELSORT_JOURNAL");
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+int open_for_appending(const std::string& path, bool create, File& file) {
+  // O_NONBLOCK: a FIFO without a writer must not hold the program up before it is refused.
+  int flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  if (create) flags |= O_CREAT | O_EXCL;
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return errno;
+  file = File(fd);
+  return 0;
+}
+
+int read_from_start(File& file, std::size_t limit, std::string& bytes) {
+  bytes.clear();
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::pread(file.fd(), buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return 0;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > limit) {
+      bytes.resize(limit + 1);
+      return 0;
+    }
+  }
+}
+
+int append_once(File& file, std::string_view bytes) {
+  for (;;) {
+    const ssize_t n = ::write(file.fd(), bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    return static_cast<std::size_t>(n) == bytes.size() ? 0 : ENOSPC;
+  }
+}
+
+int sync_data(File& file) {
+  while (::fdatasync(file.fd()) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+int sync_directory_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : path.substr(0, slash);
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  File held(fd);
+  // Some file systems cannot sync a directory (EINVAL); the file itself is synced all the same.
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return errno;
+  return 0;
+}
+
+int rename_replacing(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int remove_file(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace duelsort::host

@@ -1,0 +1,69 @@
+// The answer journal: every A or B answer of the pairwise choices is kept in a file as it is
+// given, so that a run that ends early (a closed terminal, a kill, an untrapped error) loses
+// none; the next run with the same list replays them and goes on from the first pair not
+// answered. Its troubles never reach the screen: they turn it off and are told at the end.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "services/text.hpp"
+
+namespace duelsort {
+
+inline constexpr std::string_view kJournalFormat = "DUELSORT journal 1";
+
+// FNV-1a of 64 bits over each item's bytes followed by a CR (13), which no loaded item holds.
+std::uint64_t list_hash(std::span<const Text> items);
+
+struct JournalHeader {
+  int item_count = 0;
+  std::uint64_t hash = 0;
+  bool operator==(const JournalHeader&) const = default;
+};
+
+// The first line: the format, the item count and the hash in 16 lower-case hex digits, then LF.
+std::string journal_header(const JournalHeader& header);
+
+struct JournalContents {
+  JournalHeader header;
+  std::string answers;  // only 'A' and 'B', in pair order
+};
+
+// The header line, then nothing but A and B; anything else is not a journal.
+std::optional<JournalContents> parse_journal(std::string_view bytes);
+
+// Start-up (and reset): the journal's file, closing any open one; "" leaves the journal off, so
+// nothing is read or written.
+void start_answer_journal(std::string path);
+
+// After a list has loaded. A journal of the same list in the file is kept and its answers, at
+// most one per pair, are put ahead of the keyboard as keys typed ahead; anything else in the file
+// is renamed to FILE.old (replacing an older one) and a new journal begins. Every end of the
+// program syncs and closes the file.
+void begin_answer_journal(std::span<const Text> items);
+
+// One answer taken by the pair loop, 'A' or 'B': one write. A replayed answer is in the file
+// already. The disk is synced when the last sync is a second old and after the last pair.
+void record_answer(char answer);
+
+// The pair loop found no key waiting: answers written since the last sync go to the disk now.
+void answer_journal_idle();
+
+// The normal end after an output was made: the journal has served its purpose.
+void remove_answer_journal();
+
+// "" or the one line that standard error gets at the end, after the terminal is given back.
+std::string answer_journal_problem();
+
+struct AnswerJournalStatus {
+  bool on = false;
+  int answers_in_file = 0;
+  int syncs = 0;  // data syncs since the journal began
+};
+AnswerJournalStatus answer_journal_status();
+
+}  // namespace duelsort

@@ -1,0 +1,360 @@
+// The answer journal on real files in a scratch directory: its format, what a run finds in the
+// file and does with it, the one write per answer, the syncs, and the troubles that turn it off.
+#include "services/answer_journal.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "channel_test_support.hpp"
+#include "services/channels.hpp"
+#include "services/keyboard.hpp"
+#include "services/runtime_errors.hpp"
+
+namespace duelsort {
+namespace {
+
+using testing::read_file;
+using testing::ScratchDirectory;
+using testing::write_file;
+
+std::vector<Text> texts(const std::vector<std::string>& items) {
+  std::vector<Text> out;
+  for (const std::string& item : items) out.emplace_back(item);
+  return out;
+}
+
+TEST(JournalFormat, TheHashIsFnv1a64OverEachItemAndACr) {
+  struct Row {
+    std::vector<std::string> items;
+    std::uint64_t hash;
+  };
+  const Row rows[] = {
+      {{}, 0xcbf29ce484222325ULL},
+      {{""}, 0xaf63c04c8601bcf8ULL},
+      {{"a"}, 0x089bd707b544df33ULL},
+      {{"a", "b"}, 0x4d9e0181d8aea9aaULL},
+      {{"ab"}, 0xe72000190541f705ULL},
+      {{"a", "", "b"}, 0xecf927a2d31071dfULL},
+      {{"apple", "banana", "cherry", "date"}, 0xb7c3675784f04eb1ULL},
+  };
+  for (const Row& row : rows) {
+    const std::vector<Text> items = texts(row.items);
+    EXPECT_EQ(list_hash(items), row.hash) << row.items.size() << " items";
+  }
+}
+
+TEST(JournalFormat, TheHeaderLineNamesFormatCountAndHash) {
+  EXPECT_EQ(journal_header({4, 0xb7c3675784f04eb1ULL}), "DUELSORT journal 1 4 b7c3675784f04eb1\n");
+  EXPECT_EQ(journal_header({0, 0x1ULL}), "DUELSORT journal 1 0 0000000000000001\n");
+}
+
+TEST(JournalFormat, OnlyTheHeaderLineAndAsAndBsAreAJournal) {
+  const std::string header = "DUELSORT journal 1 12 00ff00ff00ff00ff\n";
+  struct Row {
+    std::string bytes;
+    bool journal;
+    std::string answers;
+  };
+  const Row rows[] = {
+      {header, true, ""},
+      {header + "ABBA", true, "ABBA"},
+      {"DUELSORT journal 1 200 0123456789abcdef\nB", true, "B"},
+      {header + "ABBA\n", false, ""},  // a line end an editor added
+      {header + "ab", false, ""},
+      {header + "A B", false, ""},
+      {"DUELSORT journal 1 12 00ff00ff00ff00ff", false, ""},  // no line end
+      {"DUELSORT journal 2 12 00ff00ff00ff00ff\n", false, ""},
+      {"duelsort journal 1 12 00ff00ff00ff00ff\n", false, ""},
+      {"DUELSORT journal 1 012 00ff00ff00ff00ff\n", false, ""},
+      {"DUELSORT journal 1 -1 00ff00ff00ff00ff\n", false, ""},
+      {"DUELSORT journal 1 201 00ff00ff00ff00ff\n", false, ""},
+      {"DUELSORT journal 1 12 00FF00FF00FF00FF\n", false, ""},
+      {"DUELSORT journal 1 12 ff00ff00ff00ff\n", false, ""},
+      {"DUELSORT journal 1 12  00ff00ff00ff00ff\n", false, ""},
+      {"DUELSORT journal 1 12 00ff00ff00ff00ff \n", false, ""},
+      {"DUELSORT journal 1 12 00ff00ff00ff00ff\r\n", false, ""},
+      {"Apples\r\nBananas\r\n", false, ""},
+      {std::string("\0\x01\x02", 3), false, ""},
+  };
+  for (const Row& row : rows) {
+    const auto contents = parse_journal(row.bytes);
+    ASSERT_EQ(contents.has_value(), row.journal) << row.bytes;
+    if (contents) {
+      EXPECT_EQ(contents->answers, row.answers) << row.bytes;
+    }
+  }
+  const auto parsed = parse_journal(header + "AB");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->header, (JournalHeader{12, 0x00ff00ff00ff00ffULL}));
+}
+
+// Monotonic time that moves only when a test moves it.
+class StepClock final : public Clock {
+ public:
+  LocalTime local_time() override { return {}; }
+  std::chrono::steady_clock::time_point monotonic() override { return now; }
+  void sleep_for(std::chrono::milliseconds d) override { now += d; }
+  std::chrono::steady_clock::time_point now{};
+};
+
+const std::vector<std::string> kFruit{"apple", "banana", "cherry", "date"};  // 6 pairs
+const std::string kFruitHeader = "DUELSORT journal 1 4 b7c3675784f04eb1\n";
+
+class Journal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    start_program(quiet_lifetime_host());
+    set_clock(&clock);
+    attach_key_source(&keys, true);
+    start_answer_journal(path());
+  }
+  void TearDown() override {
+    start_answer_journal("");
+    attach_key_source(nullptr, true);
+    set_clock(nullptr);
+  }
+
+  std::string path() const { return (scratch / "answers.jnl").string(); }
+  std::string old_path() const { return path() + ".old"; }
+  std::string file() const { return read_file(path()); }
+  bool exists(const std::string& p) const { return std::filesystem::exists(p); }
+
+  void begin(const std::vector<std::string>& items = kFruit) {
+    const std::vector<Text> list = texts(items);
+    begin_answer_journal(list);
+  }
+  // The keys the keyboard gives, up to `count` of them, until none is waiting.
+  std::string polled(int count) {
+    std::string got;
+    for (int i = 0; i < count; ++i) {
+      const Text key = poll_key();
+      if (key.empty()) break;
+      got += std::string(key.bytes());
+    }
+    return got;
+  }
+
+  ScratchDirectory scratch;
+  StepClock clock;
+  ScriptedKeys keys;
+};
+
+TEST_F(Journal, ANewJournalIsTheHeaderThenOneByteAWrittenAnswer) {
+  begin();
+  EXPECT_EQ(file(), kFruitHeader);
+  EXPECT_TRUE(answer_journal_status().on);
+  for (const char answer : std::string("ABB")) record_answer(answer);
+  EXPECT_EQ(file(), kFruitHeader + "ABB");
+  EXPECT_EQ(answer_journal_status().answers_in_file, 3);
+  EXPECT_EQ(answer_journal_problem(), "");
+}
+
+TEST_F(Journal, AJournalOfTheSameListIsReplayedAheadOfTheKeyboard) {
+  write_file(path(), kFruitHeader + "BAB");
+  keys.type("a");  // typed by the user before the list had loaded
+  begin();
+  EXPECT_EQ(polled(10), "BABa");
+  // The pair loop takes the replayed answers back first: they are in the file already.
+  for (const char answer : std::string("BABA")) record_answer(answer);
+  EXPECT_EQ(file(), kFruitHeader + "BABA");
+  EXPECT_FALSE(exists(old_path()));
+}
+
+TEST_F(Journal, MoreAnswersThanPairsReplayOnlyThePairsNumber) {
+  write_file(path(), kFruitHeader + "ABABABABAB");
+  keys.type("x");
+  begin();
+  EXPECT_EQ(polled(20), "ABABABx");
+  for (const char answer : std::string("ABABAB")) record_answer(answer);
+  EXPECT_EQ(file(), kFruitHeader + "ABABABABAB") << "nothing written, nothing cut";
+}
+
+TEST_F(Journal, AnythingElseInTheFileBecomesFileOldAndANewJournalBegins) {
+  const std::string other_list = "DUELSORT journal 1 4 b7c3675784f04eb2\nAAA";
+  const std::string other_count = "DUELSORT journal 1 5 b7c3675784f04eb1\nAAA";
+  for (const std::string& before :
+       {other_list, other_count, kFruitHeader + "AB\n", std::string("my notes\n"),
+        std::string("\x7f"
+                    "ELF\x02\x01",
+                    6)}) {
+    write_file(path(), before);
+    write_file(old_path(), "an older one");
+    start_answer_journal(path());
+    begin();
+    EXPECT_EQ(read_file(old_path()), before);
+    EXPECT_EQ(file(), kFruitHeader);
+    EXPECT_EQ(polled(5), "") << "nothing replayed";
+    record_answer('A');
+    EXPECT_EQ(file(), kFruitHeader + "A");
+  }
+}
+
+TEST_F(Journal, AnEmptyFileHoldsNothingToKeepAndTakesTheHeader) {
+  write_file(path(), "");
+  write_file(old_path(), "kept");
+  begin();
+  EXPECT_EQ(file(), kFruitHeader);
+  EXPECT_EQ(read_file(old_path()), "kept");
+}
+
+TEST_F(Journal, AFileThatCannotBeUsedTurnsTheJournalOffAndLeavesEverythingAsItWas) {
+  struct Row {
+    const char* what;
+    std::function<std::string(const std::filesystem::path&)> make;  // gives the journal path
+    const char* problem;
+  };
+  const Row rows[] = {
+      {"a directory",
+       [](const std::filesystem::path& dir) {
+         std::filesystem::create_directory(dir / "d");
+         return (dir / "d").string();
+       },
+       "Is a directory"},
+      {"in a missing directory",
+       [](const std::filesystem::path& dir) { return (dir / "none" / "j").string(); },
+       "cannot create"},
+      {"a FIFO without a writer",
+       [](const std::filesystem::path& dir) {
+         ::mkfifo((dir / "fifo").c_str(), 0600);
+         return (dir / "fifo").string();
+       },
+       "is not a regular file"},
+      {"a device", [](const std::filesystem::path&) { return std::string("/dev/full"); },
+       "is not a regular file"},
+  };
+  for (const Row& row : rows) {
+    const std::string at = row.make(scratch.path());
+    start_answer_journal(at);
+    keys.type("b");
+    begin();
+    EXPECT_FALSE(answer_journal_status().on) << row.what;
+    const std::string problem = answer_journal_problem();
+    EXPECT_EQ(problem.rfind("duelsort: the answer journal is off for this run: ", 0), 0u)
+        << problem;
+    EXPECT_NE(problem.find(at), std::string::npos) << problem;
+    EXPECT_NE(problem.find(row.problem), std::string::npos) << problem;
+    EXPECT_EQ(problem.find('\n'), std::string::npos) << "one line";
+    EXPECT_EQ(polled(3), "b") << row.what << ": nothing replayed";
+    record_answer('A');
+    remove_answer_journal();
+    EXPECT_FALSE(exists(at + ".old")) << row.what;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(scratch / "d")) << "a directory is not removed";
+}
+
+TEST_F(Journal, AFileThatMayNotBeReadIsLeftAlone) {
+  write_file(path(), "someone else's");
+  ::chmod(path().c_str(), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(255);
+    begin();
+    const bool off = !answer_journal_status().on;
+    const bool said = answer_journal_problem().find("cannot open") != std::string::npos;
+    ::_exit(off && said ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 255) GTEST_SKIP() << "cannot become an ordinary user";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(exists(old_path()));
+  ::chmod(path().c_str(), 0600);
+  EXPECT_EQ(file(), "someone else's");
+}
+
+// In a small tmpfs of its own, the disk fills part way through: the answers before stay, the
+// journal goes off with one line about it, and nothing is raised.
+TEST_F(Journal, AFullDiskPartWayTurnsItOffAndKeepsWhatWasWritten) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", scratch.path().c_str(), "tmpfs", 0, "size=4k") != 0) {
+      ::_exit(200);
+    }
+    // A journal of 91 items' list fills the one page with answers; the next needs another page.
+    std::vector<std::string> items;
+    for (int k = 0; k < 91; ++k) items.push_back("item " + std::to_string(k));
+    const std::vector<Text> list = texts(items);
+    const std::string header = journal_header({91, list_hash(list)});
+    write_file(path(), header + std::string(4096 - header.size(), 'A'));
+    begin_answer_journal(list);
+    for (std::size_t i = 0; i < 4096 - header.size(); ++i) (void)poll_key();
+    for (std::size_t i = 0; i < 4096 - header.size(); ++i) record_answer('A');
+    const bool on_before = answer_journal_status().on;
+    record_answer('B');
+    record_answer('B');
+    const bool off = !answer_journal_status().on;
+    const bool said = answer_journal_problem().find("cannot write") != std::string::npos &&
+                      answer_journal_problem().find("No space left") != std::string::npos;
+    const bool kept = read_file(path()).size() == 4096;
+    ::_exit(on_before && off && said && kept ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 200) GTEST_SKIP() << "no private tmpfs can be mounted here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(Journal, TheDiskIsSyncedOnceASecondWhileAnswersComeAndAfterTheLastPair) {
+  begin();
+  EXPECT_EQ(answer_journal_status().syncs, 1) << "the header";
+  record_answer('A');
+  record_answer('B');
+  EXPECT_EQ(answer_journal_status().syncs, 1) << "within the second";
+  clock.now += std::chrono::milliseconds(1000);
+  record_answer('A');
+  EXPECT_EQ(answer_journal_status().syncs, 2);
+  record_answer('A');
+  answer_journal_idle();
+  EXPECT_EQ(answer_journal_status().syncs, 3) << "no key waiting: the answer goes to the disk";
+  answer_journal_idle();
+  EXPECT_EQ(answer_journal_status().syncs, 3) << "nothing new to sync";
+  record_answer('B');
+  record_answer('B');
+  EXPECT_EQ(answer_journal_status().syncs, 4) << "the last of the six pairs";
+  EXPECT_EQ(file(), kFruitHeader + "ABAABB");
+}
+
+TEST_F(Journal, EveryEndButTheRemovalLeavesTheFileForTheNextRun) {
+  begin();
+  record_answer('B');
+  EXPECT_THROW(end_program(), ProgramExit);
+  EXPECT_FALSE(answer_journal_status().on);
+  EXPECT_EQ(answer_journal_status().syncs, 2) << "the end synced the answer";
+  EXPECT_EQ(file(), kFruitHeader + "B");
+
+  start_program(quiet_lifetime_host());
+  start_answer_journal(path());
+  begin();
+  EXPECT_EQ(polled(3), "B");
+  remove_answer_journal();
+  EXPECT_FALSE(exists(path()));
+  EXPECT_EQ(answer_journal_problem(), "");
+}
+
+TEST_F(Journal, WithoutASettingNothingIsReadOrWritten) {
+  write_file(path(), kFruitHeader + "AB");
+  start_answer_journal("");
+  keys.type("a");
+  begin();
+  EXPECT_EQ(polled(3), "a");
+  record_answer('B');
+  remove_answer_journal();
+  EXPECT_EQ(file(), kFruitHeader + "AB");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 1);
+  EXPECT_EQ(answer_journal_problem(), "");
+}
+
+}  // namespace
+}  // namespace duelsort
