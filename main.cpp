@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "host/journal_file.hpp"
 #include "host/signals.hpp"
 #include "host/terminal_session.hpp"
 #include "ranking/driver.hpp"
+#include "services/answer_journal.hpp"
 #include "services/channels.hpp"
 #include "services/console_session.hpp"
 #include "services/runtime_errors.hpp"
@@ -24,6 +26,7 @@ int run(int argc, char** argv) {
   try {
     start_program(session);
     start_channels(std::vector<std::string>(argv + 1, argv + argc));
+    start_answer_journal(host::journal_setting());
     run_program();
     return EXIT_SUCCESS;
   } catch (const ProgramExit& exit) {
@@ -43,6 +46,10 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const int status = duelsort::run(argc, argv);
+  // The journal's trouble never touched the screen; it is told once the terminal is back.
+  if (const std::string problem = duelsort::answer_journal_problem(); !problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+  }
   // SIGTERM, SIGHUP and SIGQUIT end through the normal end, then with their own default action.
   duelsort::reraise_terminating_signal();
   return status;

@@ -2,6 +2,7 @@
 
 #include "ranking/driver.hpp"
 #include "ranking/waits.hpp"
+#include "services/answer_journal.hpp"
 #include "services/channels.hpp"
 #include "services/keyboard.hpp"
 #include "services/runtime_errors.hpp"
@@ -162,7 +163,9 @@ void ask_another_output(RankState& state) {
   set_colours(kWhite, kBlack);
   print_text("Do you want another output? <Y/N>?  ");
   wait_for_any_key(state);
-  if (!texts_equal(to_upper(state.last_key), "Y")) finish_program();
+  if (texts_equal(to_upper(state.last_key), "Y")) return;
+  remove_answer_journal();  // the ranking has been delivered: its answers need not be kept
+  finish_program();
 }
 
 }  // namespace duelsort

@@ -1,5 +1,6 @@
 #include "ranking/pair_choices.hpp"
 
+#include "services/answer_journal.hpp"
 #include "services/console.hpp"
 #include "services/keyboard.hpp"
 #include "services/runtime_errors.hpp"
@@ -20,10 +21,8 @@ void show_item(int row, const Text& item, int foreground, int background) {
 // Polls until A or B (either case) is pressed; every other key only blanks five cells of row 15.
 Text take_choice_key() {
   for (;;) {
-    Text key;
-    do {
-      key = poll_key();
-    } while (texts_equal(key, ""));
+    Text key = poll_key();
+    for (; texts_equal(key, ""); key = poll_key()) answer_journal_idle();
     Text upper = to_upper(key);
     if (texts_equal(upper, "A") || texts_equal(upper, "B")) return upper;
     set_cursor(15, 24);
@@ -43,6 +42,9 @@ void run_pair_choices(RankState& state) {
   print_line(" B:");
   set_colours(kLightGrey, kBlack);
   auto& texts = state.item_texts;
+  // The journal's answers of this list, if any, now wait ahead of the keyboard.
+  begin_answer_journal(
+      std::span<const Text>(texts).subspan(1, static_cast<size_t>(state.item_count)));
   auto& tallies = state.tallies;
   for (size_t i = 1; i + 1 <= static_cast<size_t>(state.item_count); ++i) {
     show_item(18, texts[i], kRed, kLightGrey);
@@ -53,6 +55,7 @@ void run_pair_choices(RankState& state) {
       set_cursor(23, 10);
       print_text("Enter Choice: ");
       const Text key = take_choice_key();
+      record_answer(static_cast<char>(key.at(0)));
       if (texts_equal(key, "A")) {
         tallies[i] += 1.0f;
       } else if (texts_equal(key, "B")) {

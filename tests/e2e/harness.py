@@ -109,7 +109,7 @@ class Session:
     """
 
     def __init__(self, args=None, cwd=None, env=None, width=80, height=25, term="xterm-256color",
-                 stdin=None, stdout=None, program=None, job_shell=False):
+                 stdin=None, stdout=None, stderr=None, program=None, job_shell=False):
         self.dir = tempfile.mkdtemp(prefix="duelsort-e2e-")
         self.cwd = cwd or self.dir
         self.socket = "duelsort-" + uuid.uuid4().hex[:12]
@@ -128,6 +128,8 @@ class Session:
             command += " < " + shlex.quote(stdin)
         if stdout:
             command += " > " + shlex.quote(stdout)
+        if stderr:
+            command += " 2> " + shlex.quote(stderr)
         environment = {"TERM": term, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
         environment.update(env or {})
         exports = " ".join(f"{k}={shlex.quote(v)}" for k, v in environment.items())

@@ -1,0 +1,198 @@
+"""The answer journal (DUELSORT_JOURNAL) seen from outside: a run cut short loses no answers,
+the next run replays them, the normal end removes the file, another list's file is kept aside,
+and a journal that cannot be used changes no screen."""
+
+import os
+import random
+import shutil
+import signal
+import tempfile
+import unittest
+
+import ranking_support as rs
+from harness import Session
+
+ITEMS = [f"Choice {name}" for name in "Alder Birch Cedar Dogwood Elm Fir Ginkgo Hazel Ivy "
+         "Juniper Kapok Larch".split()]
+PAIRS = [(i, j) for i in range(len(ITEMS)) for j in range(i + 1, len(ITEMS))]
+ANSWERS = "".join(random.Random(12).choice("AB") for _ in PAIRS)
+CUT = 25  # answers given before the run is cut short
+
+
+def list_hash(items):
+    """FNV-1a of 64 bits over each item's bytes followed by a CR."""
+    h = 0xcbf29ce484222325
+    for byte in b"".join(item.encode("latin-1") + b"\r" for item in items):
+        h = ((h ^ byte) * 0x100000001b3) % 2 ** 64
+    return h
+
+
+HEADER = f"DUELSORT journal 1 {len(ITEMS)} {list_hash(ITEMS):016x}\n".encode()
+
+
+def pair_shown(k):
+    """The k-th pair (0-based) stands on rows 18 and 20, waiting for its answer."""
+    a, b = (ITEMS[n] for n in PAIRS[k])
+
+    def shown(rows):
+        return (rows[17][14:14 + len(a)] == a and rows[19][14:14 + len(b)] == b
+                and rows[19][14 + len(b):74].strip() == "" and "Enter Choice:" in rows[22])
+    return shown
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class JournalTest(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="duelsort-journal-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        rs.write_list(self.work, "trees.txt", ITEMS)
+        self.journal = os.path.join(self.work, "answers.jnl")
+
+    def session(self, journal=None, **options):
+        env = dict(options.pop("env", {}))
+        if journal is not None:
+            env["DUELSORT_JOURNAL"] = journal
+        return Session(cwd=self.work, env=env, **options)
+
+    def finish_with_file_report(self, s):
+        """From the menu: F, then N at the another-output question; returns the report."""
+        rs.wait_for_menu(s)
+        s.type("f")
+        s.wait_for(rs.ANOTHER)
+        s.type("n")
+        self.assertEqual(s.wait_exit(), 0)
+        return rs.report_lines(self.work)
+
+    def reference_report(self):
+        """The report of one uninterrupted run with the same answers, without a journal."""
+        with self.session() as s:
+            rs.start_list(s, "trees.txt")
+            s.type(ANSWERS)
+            report = self.finish_with_file_report(s)
+        os.remove(os.path.join(self.work, "DUELSORT.DAT"))
+        return report
+
+    def test_a_run_cut_short_is_replayed_and_the_normal_end_removes_the_journal(self):
+        reference = self.reference_report()
+        for sig, status in ((signal.SIGHUP, 128 + signal.SIGHUP),
+                            (signal.SIGKILL, 128 + signal.SIGKILL)):
+            with self.subTest(signal.Signals(sig).name):
+                with self.session(self.journal) as s:
+                    rs.start_list(s, "trees.txt")
+                    s.wait_until(pair_shown(0), "the first pair")
+                    s.type(ANSWERS[:CUT])
+                    s.wait_until(pair_shown(CUT), "the first pair not answered")
+                    self.assertEqual(read(self.journal), HEADER + ANSWERS[:CUT].encode())
+                    os.kill(s.pid(), sig)
+                    self.assertEqual(s.wait_exit(), status)
+                self.assertEqual(read(self.journal), HEADER + ANSWERS[:CUT].encode())
+                with self.session(self.journal) as s:
+                    rs.start_list(s, "trees.txt")
+                    # The answered pairs pass by; the program waits at the first one not answered.
+                    s.wait_until(pair_shown(CUT), "the first pair not answered")
+                    self.assertEqual(read(self.journal), HEADER + ANSWERS[:CUT].encode(),
+                                     "replayed answers are not written again")
+                    s.type(ANSWERS[CUT:])
+                    rs.wait_for_menu(s)
+                    self.assertEqual(read(self.journal), HEADER + ANSWERS.encode())
+                    self.assertEqual(self.finish_with_file_report(s), reference)
+                self.assertFalse(os.path.exists(self.journal), "removed at the normal end")
+                self.assertFalse(os.path.exists(self.journal + ".old"))
+
+    def test_an_untrapped_error_at_the_menu_keeps_the_journal_for_the_next_run(self):
+        reference = self.reference_report()
+        absent = {"DUELSORT_LPT1": os.path.join(self.work, "no-such-dir", "lp")}
+        with self.session(self.journal, env=absent) as s:
+            rs.start_list(s, "trees.txt")
+            s.type(ANSWERS)
+            rs.wait_for_menu(s)
+            s.type("p")
+            s.wait_for("Untrapped Error:  68")
+            self.assertEqual(s.wait_exit(), 0)
+        self.assertEqual(read(self.journal), HEADER + ANSWERS.encode())
+        with self.session(self.journal) as s:
+            rs.start_list(s, "trees.txt")
+            # Every pair is answered from the journal: straight through to the menu.
+            self.assertEqual(self.finish_with_file_report(s), reference)
+        self.assertFalse(os.path.exists(self.journal))
+
+    def test_anything_else_in_the_file_becomes_file_old(self):
+        other = f"DUELSORT journal 1 3 {list_hash(ITEMS[:3]):016x}\nABA".encode()
+        for what, before in (("another list's journal", other),
+                             ("a garbled file", b"\x00\xffnot a journal\r\n"),
+                             ("this list's journal with a line end added", HEADER + b"AB\n")):
+            with self.subTest(what):
+                with open(self.journal, "wb") as f:
+                    f.write(before)
+                with open(self.journal + ".old", "wb") as f:
+                    f.write(b"an older one")
+                with self.session(self.journal) as s:
+                    rs.start_list(s, "trees.txt")
+                    s.wait_until(pair_shown(0), "the first pair: nothing replayed")
+                    self.assertEqual(read(self.journal + ".old"), before)
+                    self.assertEqual(read(self.journal), HEADER)
+                    s.type(ANSWERS[:2])
+                    s.wait_until(pair_shown(2), "the third pair")
+                    self.assertEqual(read(self.journal), HEADER + ANSWERS[:2].encode())
+
+    def screens(self, journal, stderr):
+        """The screens of one session (first pair, menu, another output, end); its status."""
+        shots = []
+        with self.session(journal, stderr=stderr) as s:
+            rs.start_list(s, "trees.txt")
+            shots.append(s.wait_until(pair_shown(0), "the first pair"))
+            s.type(ANSWERS[:CUT])
+            shots.append(s.wait_until(pair_shown(CUT), "the pair after the first answers"))
+            s.type(ANSWERS[CUT:])
+            shots.append(rs.wait_for_menu(s))
+            s.type("f")
+            shots.append(s.wait_for(rs.ANOTHER))
+            s.type("n")
+            status = s.wait_exit()
+            shots.append(s.rows())
+        return shots, status
+
+    def test_a_journal_that_cannot_be_used_changes_no_screen_and_says_so_at_the_end(self):
+        quiet = os.path.join(self.work, "quiet.err")
+        expected, status = self.screens(None, quiet)
+        self.assertEqual(status, 0)
+        self.assertEqual(read(quiet), b"")
+        directory = os.path.join(self.work, "a-directory")
+        os.mkdir(directory)
+        for what, journal in (("a directory", directory),
+                              ("in a missing directory",
+                               os.path.join(self.work, "missing", "answers.jnl"))):
+            with self.subTest(what):
+                errors = os.path.join(self.work, "errors")
+                shots, status = self.screens(journal, errors)
+                self.assertEqual(status, 0)
+                for shot, want in zip(shots, expected):
+                    self.assertEqual(shot, want)
+                lines = read(errors).decode().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith(
+                    "duelsort: the answer journal is off for this run: "), lines[0])
+                self.assertIn(journal, lines[0])
+        self.assertTrue(os.path.isdir(directory))
+        self.assertFalse(os.path.exists(os.path.join(self.work, "missing")))
+
+    def test_without_the_setting_no_file_appears(self):
+        for what, journal in (("not set", None), ("empty", "")):
+            with self.subTest(what), self.session(journal) as s:
+                rs.start_list(s, "trees.txt")
+                s.type(ANSWERS)
+                rs.wait_for_menu(s)
+                s.type("f")
+                s.wait_for(rs.ANOTHER)
+                self.assertEqual(sorted(os.listdir(self.work)), ["DUELSORT.DAT", "trees.txt"])
+                s.type("n")
+                self.assertEqual(s.wait_exit(), 0)
+                self.assertEqual(sorted(os.listdir(self.work)), ["DUELSORT.DAT", "trees.txt"])
+
+
+if __name__ == "__main__":
+    unittest.main()
