@@ -6,8 +6,11 @@
            latency p50 and p99.
   session  200 items answered through standard input from a file (19,900 answers, then F and N),
            the screen on the pseudo-terminal: wall time and peak resident memory.
+  journal  the same session, alternately without and with the answer journal (DUELSORT_JOURNAL,
+           one write per answer and a sync a second), 11 runs each: median wall times and the
+           journal's cost in per cent.
 
-Usage: bench/session_bench.py [--bin build/duelsort] [pairs|session ...]
+Usage: bench/session_bench.py [--bin build/duelsort] [pairs|session|journal ...]
 Needs the terminal emulator module pyte (Debian: python3-pyte).
 """
 
@@ -38,11 +41,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 class Terminal:
     """The program on a pseudo-terminal, with an emulator that keeps the screen it draws."""
 
-    def __init__(self, binary, cwd, stdin_path=None, emulate=True):
+    def __init__(self, binary, cwd, stdin_path=None, emulate=True, journal=None):
         self.master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
         env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
         env.pop("COLORTERM", None)
+        env.pop("DUELSORT_JOURNAL", None)
+        if journal:
+            env["DUELSORT_JOURNAL"] = journal
         stdin = open(stdin_path, "rb") if stdin_path else slave
 
         def take_terminal():
@@ -179,7 +185,8 @@ def bench_pairs(binary):
           f"{statistics.median(latencies) * 1000:.2f} ms, p99 {q[98] * 1000:.2f} ms; exit {status}")
 
 
-def bench_session(binary):
+def session_once(binary, journal=False):
+    """One 200-item session from a key file: (wall s, peak kB, terminal bytes, report, status)."""
     rng = random.Random(200)
     items = [f"item {k:03d} " + "x" * rng.randint(0, 50) for k in range(1, 201)]
     with tempfile.TemporaryDirectory() as cwd:
@@ -187,28 +194,59 @@ def bench_session(binary):
         keys = os.path.join(cwd, "keys")
         with open(keys, "wb") as f:
             f.write(b"items.txt\r" + bytes(rng.choice(b"ab") for _ in range(19900)) + b"fn")
+        journal_path = os.path.join(cwd, "answers.jnl") if journal else None
         started = time.perf_counter()
-        term = Terminal(binary, cwd, stdin_path=keys, emulate=False)
+        term = Terminal(binary, cwd, stdin_path=keys, emulate=False, journal=journal_path)
         status, peak_kb = term.finish()
         wall = time.perf_counter() - started
-        pause = 1.0  # " DUELSORT.DAT created " is held for one second by design
+        if journal_path and os.path.exists(journal_path):
+            raise RuntimeError("the journal was not removed at the normal end")
         with open(os.path.join(cwd, "DUELSORT.DAT"), "rb") as f:
-            lines = f.read().split(b"\r\n")
-        tally_sum = sum(int(line[:3]) for line in lines[2:-1])
-    print(f"session: 200 items, 19900 answers: wall {wall:.3f} s ({wall - pause:.3f} s without "
+            report = f.read()
+    return wall, peak_kb, term.total_bytes, report, status
+
+
+PAUSE = 1.0  # " DUELSORT.DAT created " is held for one second by design
+
+
+def bench_session(binary):
+    wall, peak_kb, total_bytes, report, status = session_once(binary)
+    lines = report.split(b"\r\n")
+    tally_sum = sum(int(line[:3]) for line in lines[2:-1])
+    print(f"session: 200 items, 19900 answers: wall {wall:.3f} s ({wall - PAUSE:.3f} s without "
           f"the one-second pause after F), peak resident "
-          f"{peak_kb / 1024:.1f} MB, {term.total_bytes} bytes to the terminal, report of "
+          f"{peak_kb / 1024:.1f} MB, {total_bytes} bytes to the terminal, report of "
           f"{len(lines) - 3} items, tallies sum {tally_sum}; exit {status}")
+
+
+def bench_journal(binary, runs=11):
+    plain, journalled = [], []
+    reports = set()
+    for _ in range(runs):  # alternately, so that a busy moment of the machine hits both
+        for journal, walls in ((False, plain), (True, journalled)):
+            wall, _, _, report, status = session_once(binary, journal)
+            if status != 0:
+                raise RuntimeError(f"exit {status}")
+            walls.append(wall - PAUSE)
+            reports.add(report)
+    if len(reports) != 1:
+        raise RuntimeError("the journal changed the report")
+    without, with_journal = statistics.median(plain), statistics.median(journalled)
+    print(f"journal: 200 items, 19900 answers, {runs} runs each, without the one-second pause: "
+          f"median {without:.3f} s without the journal, {with_journal:.3f} s with it "
+          f"({(with_journal / without - 1) * 100:+.1f}%); "
+          f"ranges {min(plain):.3f}-{max(plain):.3f} s and "
+          f"{min(journalled):.3f}-{max(journalled):.3f} s")
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", default=os.path.join(HERE, "..", "build", "duelsort"))
-    parser.add_argument("which", nargs="*", default=["pairs", "session"])
+    parser.add_argument("which", nargs="*", default=["pairs", "session", "journal"])
     args = parser.parse_args()
     binary = os.path.abspath(args.bin)
     for name in args.which:
-        {"pairs": bench_pairs, "session": bench_session}[name](binary)
+        {"pairs": bench_pairs, "session": bench_session, "journal": bench_journal}[name](binary)
 
 
 if __name__ == "__main__":

@@ -35,6 +35,7 @@ struct AnswerJournal {
   long replay_left = 0;    // answers put ahead of the keyboard and not yet taken back
   int answers_in_file = 0;
   bool unsynced = false;
+  bool directory_unsynced = false;  // a file made or renamed: its name reaches the disk too
   std::chrono::steady_clock::time_point last_sync{};
   int syncs = 0;
   std::string problem;
@@ -60,21 +61,25 @@ bool sync_now(AnswerJournal& j) {
   if (const int error = host::sync_data(j.file)) {
     return turn_off(j, "cannot sync " + j.path, error);
   }
+  if (j.directory_unsynced) {
+    if (const int error = host::sync_directory_of(j.path)) {
+      return turn_off(j, "cannot sync the directory of " + j.path, error);
+    }
+    j.directory_unsynced = false;
+  }
   ++j.syncs;
   j.last_sync = clock().monotonic();
   j.unsynced = false;
   return true;
 }
 
-// The first line of a new journal, on the disk with its directory entry before any answer.
+// The first line of a new journal; it reaches the disk, with the file's name, at the first sync.
 bool write_header(AnswerJournal& j, const JournalHeader& header) {
   if (const int error = host::append_once(j.file, journal_header(header))) {
     return turn_off(j, "cannot write " + j.path, error);
   }
-  if (!sync_now(j)) return false;
-  if (const int error = host::sync_directory_of(j.path)) {
-    return turn_off(j, "cannot sync the directory of " + j.path, error);
-  }
+  j.unsynced = true;
+  j.directory_unsynced = true;
   return true;
 }
 
@@ -200,6 +205,7 @@ void begin_answer_journal(std::span<const Text> items) {
   j.replay_left = 0;
   j.answers_in_file = 0;
   j.unsynced = false;
+  j.directory_unsynced = false;
   j.syncs = 0;
   j.last_sync = clock().monotonic();
   std::string replay;

@@ -308,21 +308,20 @@ TEST_F(Journal, AFullDiskPartWayTurnsItOffAndKeepsWhatWasWritten) {
 
 TEST_F(Journal, TheDiskIsSyncedOnceASecondWhileAnswersComeAndAfterTheLastPair) {
   begin();
-  EXPECT_EQ(answer_journal_status().syncs, 1) << "the header";
   record_answer('A');
   record_answer('B');
-  EXPECT_EQ(answer_journal_status().syncs, 1) << "within the second";
+  EXPECT_EQ(answer_journal_status().syncs, 0) << "within the first second";
   clock.now += std::chrono::milliseconds(1000);
   record_answer('A');
-  EXPECT_EQ(answer_journal_status().syncs, 2);
+  EXPECT_EQ(answer_journal_status().syncs, 1) << "the header and three answers";
   record_answer('A');
   answer_journal_idle();
-  EXPECT_EQ(answer_journal_status().syncs, 3) << "no key waiting: the answer goes to the disk";
+  EXPECT_EQ(answer_journal_status().syncs, 2) << "no key waiting: the answer goes to the disk";
   answer_journal_idle();
-  EXPECT_EQ(answer_journal_status().syncs, 3) << "nothing new to sync";
+  EXPECT_EQ(answer_journal_status().syncs, 2) << "nothing new to sync";
   record_answer('B');
   record_answer('B');
-  EXPECT_EQ(answer_journal_status().syncs, 4) << "the last of the six pairs";
+  EXPECT_EQ(answer_journal_status().syncs, 3) << "the last of the six pairs";
   EXPECT_EQ(file(), kFruitHeader + "ABAABB");
 }
 
@@ -331,7 +330,7 @@ TEST_F(Journal, EveryEndButTheRemovalLeavesTheFileForTheNextRun) {
   record_answer('B');
   EXPECT_THROW(end_program(), ProgramExit);
   EXPECT_FALSE(answer_journal_status().on);
-  EXPECT_EQ(answer_journal_status().syncs, 2) << "the end synced the answer";
+  EXPECT_EQ(answer_journal_status().syncs, 1) << "the end synced the header and the answer";
   EXPECT_EQ(file(), kFruitHeader + "B");
 
   start_program(quiet_lifetime_host());
