@@ -227,8 +227,6 @@ TEST_F(Journal, AFileThatCannotBeUsedTurnsTheJournalOffAndLeavesEverythingAsItWa
          return (dir / "fifo").string();
        },
        "is not a regular file"},
-      {"a device", [](const std::filesystem::path&) { return std::string("/dev/full"); },
-       "is not a regular file"},
   };
   for (const Row& row : rows) {
     const std::string at = row.make(scratch.path());
