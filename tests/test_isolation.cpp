@@ -2,6 +2,7 @@
 // services are process-wide, and a test that fails half-way must not leak into the next.
 #include <gtest/gtest.h>
 
+#include "services/answer_journal.hpp"
 #include "services/channels.hpp"
 #include "services/console.hpp"
 #include "services/keyboard.hpp"
@@ -21,6 +22,7 @@ void reset_services() {
   attach_key_source(nullptr, true);
   set_clock(nullptr);
   reset_console();
+  start_answer_journal("");
 }
 
 struct ResetBetweenTests final : ::testing::EmptyTestEventListener {
