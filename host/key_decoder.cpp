@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "host/cp437.hpp"
+#include "host/terminal.hpp"
 #include "host/terminfo_keys.hpp"
 
 namespace duelsort {
@@ -157,15 +158,11 @@ struct FixedForm {
   std::string_view sequence;
   TermInput input;
 };
-// The Linux console's F1-F5 and Pause, rxvt's shifted and controlled arrows, the keypad's
-// application forms.
-constexpr std::array<FixedForm, 39> kFixedKeys{{
-    {"\x1b[[A", key(TermKey::f1)},
-    {"\x1b[[B", key(TermKey::f2)},
-    {"\x1b[[C", key(TermKey::f3)},
-    {"\x1b[[D", key(TermKey::f4)},
-    {"\x1b[[E", key(TermKey::f5)},
-    {"\x1b[P", key(TermKey::pause)},
+// rxvt's shifted and controlled arrows, st's Insert and Delete outside the keypad's application
+// mode, the keypad's application forms, kitty's keys without a character.
+constexpr std::array<FixedForm, 35> kFixedKeys{{
+    {"\x1b[P", key(TermKey::del)},
+    {"\x1b[4h", key(TermKey::insert)},
     {"\x1b[Z", key(TermKey::back_tab)},
     {"\x1b[G", key(TermKey::begin)},
     {"\x1bOu", key(TermKey::begin)},
@@ -199,6 +196,16 @@ constexpr std::array<FixedForm, 39> kFixedKeys{{
     {"\x1b[57427u", key(TermKey::begin)},
     {"\x1b[27u", chr('\x1b')},
     {"\x1b[13u", chr('\r')},
+}};
+
+// The Linux console's own F1-F5 and Pause: elsewhere ESC [ P is Delete.
+constexpr std::array<FixedForm, 6> kLinuxConsoleKeys{{
+    {"\x1b[[A", key(TermKey::f1)},
+    {"\x1b[[B", key(TermKey::f2)},
+    {"\x1b[[C", key(TermKey::f3)},
+    {"\x1b[[D", key(TermKey::f4)},
+    {"\x1b[[E", key(TermKey::f5)},
+    {"\x1b[P", key(TermKey::pause)},
 }};
 
 // The modifier parameter is 1 + Shift + 2 Alt + 4 Ctrl.
@@ -246,6 +253,8 @@ KeyPress pc_key(TermInput input) {
 
 KeyPress terminal_byte_key(std::uint8_t byte) {
   if (byte == 0x7F || byte == 0x08) return KeyPress::character(kCharBackspace);
+  // LF is keypad Enter under tmux and in alacritty; Ctrl-J comes as 10 only when reported apart.
+  if (byte == 0x0A) return KeyPress::character(kCharEnter);
   if (byte == 0) return KeyPress::extended(kScanCtrl2);  // Ctrl-2 (and Ctrl-Space, Ctrl-@)
   return KeyPress::character(byte);
 }
@@ -261,6 +270,9 @@ KeyTable KeyTable::built_in() {
 KeyTable KeyTable::for_terminal(const char* term) {
   KeyTable table = built_in();
   if (term == nullptr || *term == '\0') return table;
+  if (is_linux_console(term)) {
+    for (const FixedForm& f : kLinuxConsoleKeys) table.add(std::string(f.sequence), f.input);
+  }
   for (auto& [sequence, input] : terminfo_keys(term)) table.add(sequence, input);
   return table;
 }
@@ -435,7 +447,9 @@ DecodeResult KeyDecoder::feed_utf8(std::uint8_t byte) {
   char32_t cp = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
   for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (pending_[i] & 0x3F);
   const std::uint8_t code = cp437_from_unicode(cp);
-  if (code == 0) return drop();  // no code page 437 byte: no key
+  // No code page 437 byte, or the glyph of a control code (☺ ← ♪ ⌂): typed or pasted it must not
+  // act as Ctrl-A, Esc, Enter or Backspace.
+  if (code < 0x20 || code == 0x7F) return drop();
   return emit(TermInput{TermKey::character, 0, code});
 }
 

@@ -49,6 +49,10 @@ bool wait_writable(int fd) {
 
 }  // namespace
 
+bool is_linux_console(std::string_view term) {
+  return term == "linux" || term.starts_with("linux-");
+}
+
 Terminal::Terminal(int in_fd, int out_fd, const char* tty_path) : input_fd_(in_fd) {
   input_is_terminal_ = isatty(in_fd) == 1;
   output_is_terminal_ = isatty(out_fd) == 1;
@@ -87,6 +91,7 @@ void Terminal::enter_raw_mode() {
     }
   }
   restored_ = false;
+  if (!start_.empty()) write_all(start_);
   update_emergency();
 }
 

@@ -10,6 +10,9 @@
 
 namespace duelsort {
 
+// TERM names the Linux console, whose keys and cursor shapes are its own.
+bool is_linux_console(std::string_view term);
+
 struct TerminalSize {
   int rows = 0;
   int columns = 0;
@@ -40,7 +43,10 @@ class Terminal {
   bool write_all(std::string_view bytes);
   bool gone() const { return gone_; }
 
-  // What restore() writes: SGR 0, the default cursor shape, the cursor shown.
+  // What enter_raw_mode() writes each time it takes the terminal: the keypad's application mode.
+  void set_start_sequence(std::string bytes) { start_ = std::move(bytes); }
+
+  // What restore() writes: SGR 0, the default cursor shape, the cursor shown, the normal keypad.
   void set_reset_sequence(std::string bytes);
   const std::string& reset_sequence() const { return reset_; }
 
@@ -65,6 +71,7 @@ class Terminal {
   bool gone_ = false;
   bool registered_ = false;
   termios saved_{};
+  std::string start_;
   std::string reset_;
 };
 

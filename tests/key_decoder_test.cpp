@@ -54,18 +54,16 @@ TEST(KeyDecoder, SequencesGiveThePcKeys) {
       // Character keys and the control bytes of a terminal.
       {"aZ5 ", "c97 c90 c53 c32"},
       {"\r", "c13"},
-      {"\n", "c10"},
+      {"\n", "c13"},  // LF is Enter: keypad Enter under tmux
       {"\t", "c9"},
       {"\x7f", "c8"},
       {"\x08", "c8"},
       {std::string_view("\0", 1), "x3"},
       {"\x03", "c3"},
       {"\x1a", "c26"},
-      // Function keys in SS3, CSI, Linux console and rxvt forms, with modifiers.
+      // Function keys in SS3, CSI and rxvt forms, with modifiers.
       {"\x1bOP", "x59"},
       {"\x1b[11~", "x59"},
-      {"\x1b[[A", "x59"},
-      {"\x1b[[E", "x63"},
       {"\x1b[15~", "x63"},
       {"\x1b[21~", "x68"},
       {"\x1b[1;2P", "x84"},
@@ -122,11 +120,10 @@ TEST(KeyDecoder, SequencesGiveThePcKeys) {
       // The grey keypad in application mode.
       {"\x1bOM\x1bOo\x1bOp\x1bOy", "c13 c47 c48 c57"},
       // Pause is Ctrl-Break.
-      {"\x1b[P", "break"},
       {"\x1b[57362u", "break"},
       // UTF-8 to code page 437; no byte, no key.
       {"\xc3\xa9", "c130"},
-      {"\xe2\x98\xba", "c1"},
+      {"\xe2\x98\xba", ""},  // the glyph of a control code
       {"\xe2\x95\x94", "c201"},
       {"\xe2\x82\xac", ""},
       {"\xc3\xa9\xe2\x82\xac\xc3\xbc", "c130 c129"},

@@ -1,0 +1,114 @@
+// The keys of particular terminals: what one terminal's bytes mean may be another key on the next.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "host/key_decoder.hpp"
+
+namespace duelsort {
+namespace {
+
+// "c65" for a character key, "x59" for an extended key, "other", "break"; keys joined by blanks.
+std::string decode(const char* term, std::string_view bytes) {
+  KeyDecoder decoder(KeyTable::for_terminal(term));
+  for (char c : bytes) decoder.feed(static_cast<std::uint8_t>(c));
+  decoder.tick(decoder.esc_timeout());
+  std::string out;
+  for (const KeyPress& k : decoder.take_keys()) {
+    if (!out.empty()) out += ' ';
+    switch (k.kind) {
+      case KeyPress::Kind::character:
+        out += "c" + std::to_string(k.code);
+        break;
+      case KeyPress::Kind::extended:
+        out += "x" + std::to_string(k.code);
+        break;
+      case KeyPress::Kind::other:
+        out += "other";
+        break;
+      case KeyPress::Kind::ctrl_break:
+        out += "break";
+        break;
+    }
+  }
+  return out;
+}
+
+struct Case {
+  const char* term;
+  std::string_view bytes;
+  std::string_view keys;
+};
+
+void expect_all(const Case* first, const Case* last) {
+  for (const Case* c = first; c != last; ++c) {
+    EXPECT_EQ(decode(c->term, c->bytes), c->keys)
+        << c->term << " " << testing::PrintToString(std::string(c->bytes));
+  }
+}
+
+// The glyphs that stand for control codes on the screen, typed or pasted, are no keys: a pasted
+// "abc←x" must not erase the line, "ok♪" must not end it, "my♥" must not break the program.
+TEST(TerminalKeys, GlyphsOfControlCodesGiveNoKey) {
+  const Case cases[] = {
+      {"xterm-256color", "abc\xe2\x86\x90x", "c97 c98 c99 c120"},      // ← stands for ESC
+      {"xterm-256color", "ok\xe2\x99\xaa", "c111 c107"},               // ♪ stands for CR
+      {"xterm-256color", "my\xe2\x99\xa5", "c109 c121"},               // ♥ stands for Ctrl-C
+      {"xterm-256color", "\xe2\x98\xba\xe2\x97\x98\xe2\x96\xbc", ""},  // ☺ ◘ ▼: 1, 8, 31
+      {"xterm-256color", "\xe2\x8c\x82", ""},                          // ⌂ stands for 127
+      {"xterm-256color", "\x1b\xe2\x86\x90", ""},                      // nor with Alt
+      {"xterm-256color", "\xc3\xa9\xe2\x95\x94 ", "c130 c201 c32"},    // é ╔ still type
+  };
+  expect_all(std::begin(cases), std::end(cases));
+}
+
+// ESC [ P is the Linux console's Pause and st's Delete; ESC [ [ A is F1 only on the console.
+TEST(TerminalKeys, TheLinuxConsolesOwnFormsHoldOnlyThere) {
+  const Case cases[] = {
+      {"linux", "\x1b[P", "break"},
+      {"linux", "\x1b[[A\x1b[[E", "x59 x63"},
+      {"xterm-256color", "\x1b[P", "x83"},
+      {"st-256color", "\x1b[P", "x83"},
+      {"vt220", "\x1b[P", "x83"},
+      {"xterm-256color", "\x1b[57362u", "break"},  // kitty's Pause is Pause everywhere
+  };
+  expect_all(std::begin(cases), std::end(cases));
+}
+
+// st without the keypad's application mode: ESC [ 4 h is Insert, ESC [ P Delete.
+TEST(TerminalKeys, StsNumericKeypadFormsAreInsertAndDelete) {
+  const Case cases[] = {
+      {"st-256color", "\x1b[4h", "x82"},
+      {"xterm-256color", "\x1b[4h", "x82"},
+      {"st-256color", "\x1b[2~\x1b[3~", "x82 x83"},  // with it
+  };
+  expect_all(std::begin(cases), std::end(cases));
+}
+
+// In the keypad's application mode: Enter, the digits and the operators are what they are.
+TEST(TerminalKeys, TheApplicationKeypadGivesItsCharacters) {
+  const Case cases[] = {
+      {"xterm-256color", "\x1bOM", "c13"},
+      {"tmux-256color", "\x1bOM", "c13"},
+      {"screen", "\x1bOM", "c13"},
+      {"xterm-256color", "\x1bOp\x1bOq\x1bOu\x1bOy", "c48 c49 other c57"},
+      {"xterm-256color", "\x1bOk\x1bOm\x1bOj\x1bOo\x1bOn", "c43 c45 c42 c47 c46"},
+  };
+  expect_all(std::begin(cases), std::end(cases));
+}
+
+// LF is keypad Enter under tmux and in alacritty; Ctrl-J is 10 only when reported apart.
+TEST(TerminalKeys, LineFeedIsEnterAndCtrlJOnlyWhenReportedApart) {
+  const Case cases[] = {
+      {"xterm-256color", "\n", "c13"},
+      {"tmux-256color", "ab\ncd\r", "c97 c98 c13 c99 c100 c13"},
+      {"xterm-256color", "\x1b[27;5;106~", "c10"},  // xterm's modifyOtherKeys
+      {"xterm-256color", "\x1b[106;5u", "c10"},     // kitty
+      {"xterm-256color", "\x1b[13;5u", "c10"},      // Ctrl-Enter
+  };
+  expect_all(std::begin(cases), std::end(cases));
+}
+
+}  // namespace
+}  // namespace duelsort
