@@ -274,7 +274,7 @@ std::string size_notice(TerminalSize size) {
 }
 
 std::string reset_sequence(const TerminalProfile& profile) {
-  return "\x1b[0m" + profile.default_cursor + std::string(kShowCursor);
+  return "\x1b[0m" + profile.default_cursor + std::string(kShowCursor) + profile.keypad_off;
 }
 
 void render_frame(const ScreenState& screen, const TerminalProfile& p,
@@ -391,10 +391,37 @@ std::string with_parameter(const std::string& capability, int value) {
   return s ? s : "";
 }
 
+void use_decscusr(TerminalProfile& p) {
+  p.underline_cursor = "\x1b[4 q";
+  p.block_cursor = "\x1b[2 q";
+  p.default_cursor = "\x1b[0 q";
+}
+
+// The insert and overwrite cursors: DECSCUSR where the entry has Ss (and always inside tmux),
+// else cnorm and cvvis where the entry has both (screen); the Linux console's are set apart.
+void read_cursor_shapes(TerminalProfile& p, bool inside_tmux) {
+  const std::string set_shape = terminfo_string("Ss");
+  if (!set_shape.empty()) {
+    p.underline_cursor = with_parameter(set_shape, 4);
+    p.block_cursor = with_parameter(set_shape, 2);
+    const std::string reset_shape = terminfo_string("Se");
+    p.default_cursor = reset_shape.empty() ? "\x1b[0 q" : reset_shape;
+  } else if (inside_tmux) {
+    use_decscusr(p);
+  } else {
+    const std::string normal = terminfo_string("cnorm");
+    const std::string very_visible = terminfo_string("cvvis");
+    if (!normal.empty() && !very_visible.empty()) {
+      p.underline_cursor = p.default_cursor = normal;
+      p.block_cursor = very_visible;
+    }
+  }
+}
+
 }  // namespace
 
 TerminalProfile detect_profile(int fd, const char* term, const char* colorterm, bool utf8,
-                               bool no_colour) {
+                               bool no_colour, bool inside_tmux) {
   TerminalProfile p;
   p.utf8 = utf8;
   if (no_colour) p.colours = ColourMode::mono;
@@ -409,16 +436,17 @@ TerminalProfile detect_profile(int fd, const char* term, const char* colorterm, 
       p.mono_reverse = !terminfo_string("rev").empty();
       p.mono_blink = !terminfo_string("blink").empty();
     }
-    const std::string set_shape = terminfo_string("Ss");
-    if (!set_shape.empty()) {
-      p.underline_cursor = with_parameter(set_shape, 4);
-      p.block_cursor = with_parameter(set_shape, 2);
-      const std::string reset_shape = terminfo_string("Se");
-      p.default_cursor = reset_shape.empty() ? "\x1b[0 q" : reset_shape;
+    read_cursor_shapes(p, inside_tmux);
+    // Only a mode that can be turned off again is turned on.
+    if (const std::string off = terminfo_string("rmkx"); !off.empty()) {
+      p.keypad_on = terminfo_string("smkx");
+      p.keypad_off = p.keypad_on.empty() ? "" : off;
     }
     del_curterm(cur_term);
+  } else if (inside_tmux) {
+    use_decscusr(p);
   }
-  if (name == "linux" || name.starts_with("linux-")) {
+  if (is_linux_console(name) && !inside_tmux) {
     p.underline_cursor = "\x1b[?2c";
     p.block_cursor = "\x1b[?4c";
     p.default_cursor = "\x1b[?0c";

@@ -27,12 +27,15 @@ struct TerminalProfile {
   std::string underline_cursor;  // empty: the terminal's cursor shape cannot be set
   std::string block_cursor;
   std::string default_cursor;
+  std::string keypad_on;   // smkx and rmkx: the keypad's application mode, whose keys terminfo
+  std::string keypad_off;  // describes, for the run
 };
 
 // `term` and `colorterm` are $TERM and $COLORTERM (may be null); `fd` is the screen.
 // `no_colour` (NO_COLOR set and not empty) asks for the rendition of a terminal without colours.
+// `inside_tmux` ($TMUX set): tmux takes DECSCUSR for the cursor shapes whatever `term` says.
 TerminalProfile detect_profile(int fd, const char* term, const char* colorterm, bool utf8,
-                               bool no_colour);
+                               bool no_colour, bool inside_tmux = false);
 bool locale_is_utf8();  // the user's LC_CTYPE; the program's own locale is left alone
 
 // What the terminal shows, as far as the presenter knows.
@@ -54,7 +57,8 @@ void render_frame(const ScreenState& screen, const TerminalProfile& profile,
 // The one line shown instead of the screen on a terminal smaller than 80x25.
 std::string size_notice(TerminalSize size);
 
-// SGR 0, the default cursor shape and the cursor shown: what every end leaves behind.
+// SGR 0, the default cursor shape, the cursor shown and the keypad in its normal mode: what every
+// end leaves behind.
 std::string reset_sequence(const TerminalProfile& profile);
 
 class Presenter final : public Display {

@@ -45,6 +45,8 @@ TerminalEnvironment TerminalEnvironment::read() {
   environment.colorterm = std::getenv("COLORTERM");
   const char* no_colour = std::getenv("NO_COLOR");
   environment.no_colour = no_colour != nullptr && *no_colour != '\0';
+  const char* tmux = std::getenv("TMUX");
+  environment.inside_tmux = tmux != nullptr && *tmux != '\0';
   environment.esc_timeout = esc_timeout_from_environment();
   environment.utf8 = locale_is_utf8();
   return environment;
@@ -57,13 +59,16 @@ TerminalSession::SignalHandlers::SignalHandlers() {
 TerminalSession::TerminalSession()
     : environment_(TerminalEnvironment::read()),
       terminal_(STDIN_FILENO, STDOUT_FILENO),
-      presenter_(terminal_,
-                 detect_profile(terminal_.screen_fd(), environment_.term, environment_.colorterm,
-                                environment_.utf8, environment_.no_colour)),
+      presenter_(terminal_, detect_profile(terminal_.screen_fd(), environment_.term,
+                                           environment_.colorterm, environment_.utf8,
+                                           environment_.no_colour, environment_.inside_tmux)),
       keys_(STDIN_FILENO, terminal_.input_is_terminal(),
             key_decoder(environment_, terminal_.input_is_terminal()), signal_wakeup_fd(), on_signal,
             system_clock()) {
-  if (terminal_.has_screen()) terminal_.set_reset_sequence(reset_sequence(presenter_.profile()));
+  if (terminal_.has_screen()) {
+    terminal_.set_start_sequence(presenter_.profile().keypad_on);
+    terminal_.set_reset_sequence(reset_sequence(presenter_.profile()));
+  }
   terminal_.register_for_emergency();
   set_emergency_restore(&emergency_restore_terminal);
   terminal_.enter_raw_mode();

@@ -132,7 +132,9 @@ class Session:
             command += " 2> " + shlex.quote(stderr)
         environment = {"TERM": term, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
         environment.update(env or {})
-        exports = " ".join(f"{k}={shlex.quote(v)}" for k, v in environment.items())
+        # A value of None takes the variable away (TMUX, which the pane itself gets from tmux).
+        exports = " ".join([f"-u {k}" for k, v in environment.items() if v is None] +
+                           [f"{k}={shlex.quote(v)}" for k, v in environment.items() if v is not None])
         script = (
             f"cd {shlex.quote(self.cwd)}; stty -g > {self.before_file}; "
             f"env {exports} {command}; echo $? > {self.status_file}.tmp; "

@@ -175,7 +175,8 @@ def classify(token):
     presenter does not make it."""
     kind, seq = token
     if kind == "esc":
-        return {b"\x1b7": ("sc", ()), b"\x1b8": ("rc", ())}.get(seq)
+        return {b"\x1b7": ("sc", ()), b"\x1b8": ("rc", ()), b"\x1b=": ("smkx", ()),
+                b"\x1b>": ("rmkx", ())}.get(seq)
     if kind != "csi":
         return None
     m = _CSI.match(seq)
@@ -190,6 +191,14 @@ def classify(token):
         return ({"A": "cuu", "B": "cud", "C": "cuf", "D": "cub"}[final], (int(params or 1),))
     if not inter and params == "?25" and final in "lh":
         return ("civis" if final == "l" else "cnorm", ())
+    if not inter and params == "?1" and final in "lh":
+        return ("rmkx" if final == "l" else "smkx", ())
+    if not inter and params == "34" and final in "lh":  # screen's cursor shapes
+        return ("cvvis" if final == "l" else "cnorm", ())
+    if not inter and final == "X" and re.fullmatch(r"[0-9]*", params):
+        return ("ech", (int(params or 1),))
+    if not inter and final == "K" and params == "":
+        return ("el", ())
     if inter == " " and final == "q" and re.fullmatch(r"[0-6]", params):
         return ("Ss", (int(params),))
     if not inter and final == "c" and re.fullmatch(r"\?[0-9]+", params):
@@ -218,8 +227,9 @@ def foreign(data):
 class Entry:
     """What the terminfo entry of a TERM has: capability names and the number of colours."""
 
-    def __init__(self, term):
+    def __init__(self, term, inside_tmux=True):
         self.term = term
+        self.inside_tmux = inside_tmux  # $TMUX set: the cursor shapes are tmux's own
         out = subprocess.run(["infocmp", "-1x", term], capture_output=True, text=True,
                              check=True).stdout
         self.caps = {}
@@ -240,17 +250,24 @@ class Entry:
 
     def default_cursor(self):
         """The bytes that give the cursor its default shape back, as this entry says them."""
+        if self.has("Ss") and self.has("Se"):
+            return self.string("Se")
+        if self.has("Ss") or self.inside_tmux:
+            return b"\x1b[0 q"
         if self.term == "linux":
             return b"\x1b[?0c"
-        if not self.has("Ss"):
-            return b""
-        if self.has("Se"):
-            return self.caps["Se"].replace("\\E", "\x1b").encode()
-        return b"\x1b[0 q"
+        if self.has("cnorm") and self.has("cvvis"):
+            return self.string("cnorm")
+        return b""
+
+    def string(self, name):
+        return self.caps[name].replace("\\E", "\x1b").encode()
 
     def reset(self):
-        """What every end of the program leaves as its last bytes."""
-        return b"\x1b[0m" + self.default_cursor() + b"\x1b[?25h"
+        """What every end of the program leaves as its last bytes: the keypad in its normal mode
+        again where the program had put it in its application mode."""
+        keypad = self.string("rmkx") if self.has("rmkx") and self.has("smkx") else b""
+        return b"\x1b[0m" + self.default_cursor() + b"\x1b[?25h" + keypad
 
     def ends_with_reset(self, data):
         """Whether the reset is the last thing the program wrote: only the pane shell's report of
@@ -286,11 +303,14 @@ class Entry:
                 if need is None or not self.has(need):
                     missing.append(f"SGR {p}")
                 i += 1
+        elif name in ("ech", "el"):
+            if not self.has(name) or (self.colours >= 8 and not self.has("bce")):
+                missing.append(f"{name} with bce" if self.colours >= 8 else name)
         elif name == "linux-cursor":
-            if self.term != "linux":
+            if self.term != "linux" or self.inside_tmux:
                 missing.append("the Linux console's cursor shapes")
         elif name == "Ss":
-            if not self.has("Ss"):
+            if not self.has("Ss") and not self.inside_tmux:
                 missing.append("Ss")
         elif not self.has(name):
             missing.append(name)

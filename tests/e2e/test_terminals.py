@@ -52,8 +52,9 @@ class Terminals(rs.WorkTest):
         reference = None
         for term in TERMS:
             with self.subTest(term=term):
-                entry = Entry(term)
-                screens, raw = self.session({"TERM": term})
+                # Outside tmux, as on a terminal of that type: inside it tmux's shapes are used.
+                entry = Entry(term, inside_tmux=False)
+                screens, raw = self.session({"TERM": term, "TMUX": None})
                 for name, (rows, cursor, colours) in screens.items():
                     rs.check_golden(self, name, rows, cursor)
                 if reference is None:

@@ -1,0 +1,75 @@
+"""The terminal's modes for the run: the keypad's application mode on while the program runs and
+off after it, keypad Enter and LF as Enter, pasted glyphs of control codes, and the cursor's two
+shapes where the terminfo entry has no Ss."""
+
+import unittest
+
+import harness
+import ranking_support as rs
+from terminal_bytes import Entry, RawSession
+
+
+class TerminalModes(rs.WorkTest):
+    def start_raw(self, **kwargs):
+        s = RawSession(cwd=self.work, **kwargs)
+        self.addCleanup(s.close)
+        return s
+
+    def test_keypad_application_mode_lasts_exactly_the_run(self):
+        s = self.start_raw()
+        rs.at_prompt(s)
+        self.assertEqual(s.pane_value("keypad_flag"), "1")
+        self.assertEqual(s.pane_value("keypad_cursor_flag"), "1")
+        rs.end_at_prompt(s)
+        harness.wait(lambda: s.pane_value("keypad_flag") == "0", "the keypad stayed in its mode")
+        self.assertEqual(s.pane_value("keypad_cursor_flag"), "0")
+        raw = s.raw()
+        entry = Entry("xterm-256color")
+        self.assertTrue(raw.startswith(b"\x1b[?1h\x1b="), raw[:40])
+        self.assertTrue(raw.endswith(entry.reset()), raw[-60:])
+        self.assertTrue(entry.reset().endswith(b"\x1b[?1l\x1b>"))
+
+    def test_keypad_enter_and_line_feed_end_the_line(self):
+        for key in ("KPEnter", "C-j"):
+            with self.subTest(key=key):
+                s = self.start()
+                rs.at_prompt(s)
+                s.type("fruit.txt")
+                s.keys(key)
+                rs.wait_rows(s, lambda r: rs.CHOICE in r[22])
+                s.close()
+
+    def test_pasted_glyphs_of_control_codes_are_not_keys(self):
+        # On the screen ← stands for Esc, ♪ for Enter and ♥ for Ctrl-C; pasted, they are nothing.
+        s = self.start()
+        row, column = rs.at_prompt(s)
+        s.type("fr\u2190uit\u266a.t\u2665xt")
+        harness.wait(lambda: s.rows()[row - 1][column - 1:column + 9] == "fruit.txt ",
+                     lambda: "the line reads " + repr(s.rows()[row - 1]))
+        s.keys("Enter")
+        rs.wait_rows(s, lambda r: rs.CHOICE in r[22])
+
+    def test_insert_shows_the_other_cursor_shape_without_ss(self):
+        cases = [  # TERM, inside tmux, overwrite shape, insert shape
+            ("screen", False, b"\x1b[34h\x1b[?25h", b"\x1b[34l"),
+            ("screen-256color", False, b"\x1b[34h\x1b[?25h", b"\x1b[34l"),
+            ("screen", True, b"\x1b[4 q", b"\x1b[2 q"),
+            ("vt220", True, b"\x1b[4 q", b"\x1b[2 q"),
+        ]
+        for term, inside_tmux, overwrite, insert in cases:
+            with self.subTest(term=term, inside_tmux=inside_tmux):
+                s = self.start_raw(term=term, env={} if inside_tmux else {"TMUX": None})
+                s.wait_for(rs.PROMPT)
+                s.wait_raw(lambda d: d.endswith(overwrite + b"\x1b[?25h") or d.endswith(overwrite),
+                           "the overwrite cursor")
+                s.keys("IC")
+                s.wait_raw(lambda d: d.endswith(insert), "the insert cursor")
+                s.keys("IC")
+                s.wait_raw(lambda d: d.endswith(overwrite), "the overwrite cursor again")
+                rs.end_at_prompt(s)
+                self.assertTrue(s.raw().endswith(Entry(term, inside_tmux).reset()))
+                s.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
