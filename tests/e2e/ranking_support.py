@@ -43,9 +43,10 @@ class WorkTest(unittest.TestCase):
         return s
 
     def key_file(self, data):
-        """A file of keys for standard input."""
-        path = os.path.join(self.work, "keys")
-        with open(path, "wb") as f:
+        """A new file of keys for standard input (each call its own, so a table of cases can hold
+        several)."""
+        fd, path = tempfile.mkstemp(prefix="keys-", dir=self.work)
+        with os.fdopen(fd, "wb") as f:
             f.write(data)
         return path
 

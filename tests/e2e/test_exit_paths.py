@@ -75,8 +75,9 @@ class EveryEnd(rs.WorkTest):
             ("END at the prompt", {}, end_at_prompt, 0, "DUELSORT"),
             ("Untrapped Error", {}, empty_name, 0, "Untrapped Error:  52"),
             ("break, then the key prompt", {}, break_and_key, 0, "ab*Break*"),
+            # Keys that run out at a key poll end the run quietly, the pair left on the screen.
             ("keys from a file run out in the pairs",
-             {"stdin": self.key_file(b"fruit.txt\rab")}, nothing, 0, "Untrapped Error:  62"),
+             {"stdin": self.key_file(b"fruit.txt\rab")}, nothing, 0, "B:  Date"),
             ("keys from a file run out in the line input",
              {"stdin": self.key_file(b"fru")}, nothing, 0, "Untrapped Error:  62"),
             ("SIGTERM at the prompt", {}, signal_at_prompt(signal.SIGTERM), 128 + 15, "fru"),
