@@ -24,7 +24,6 @@ int run(int argc, char** argv) {
   TerminalSession terminal;          // raw keys, the screen as it stands, the signals wired
   ConsoleSession session(terminal);  // the console shown on it, its keys, the program's ends
   try {
-    start_program(session);
     start_channels(std::vector<std::string>(argv + 1, argv + argc));
     start_answer_journal(host::journal_setting());
     run_program();

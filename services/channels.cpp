@@ -474,6 +474,17 @@ void start_channels(const std::vector<std::string>& arguments) {
   add_end_action([] { close_all_channels(); });
 }
 
+void reset_channels() {
+  try {
+    close_all_channels();
+  } catch (...) {  // a channel that failed to close is closed all the same: the error is dropped
+  }
+  ChannelTable& t = table();
+  t.arguments.clear();
+  t.printer_columns = {};
+  t.clock = nullptr;
+}
+
 Text command_tail() {
   std::string line;
   for (size_t i = 0; i < table().arguments.size(); ++i) {

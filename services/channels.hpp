@@ -49,6 +49,10 @@ inline constexpr int kChannelRecordCost = 64;
 // 0, and close_all_channels as an end action.
 void start_channels(const std::vector<std::string>& arguments);
 
+// Every channel closed (a failing one all the same, its error dropped), no arguments, the
+// printers' columns at 0, the system clock.
+void reset_channels();
+
 Text command_tail();
 Text date_text();
 float seconds_since_midnight();

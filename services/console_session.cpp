@@ -6,6 +6,7 @@
 #include "host/clock.hpp"
 #include "services/console.hpp"
 #include "services/keyboard.hpp"
+#include "services/process_state.hpp"
 
 namespace duelsort {
 namespace {
@@ -16,6 +17,7 @@ constexpr std::chrono::milliseconds kShortWait{200};
 }  // namespace
 
 ConsoleSession::ConsoleSession(TerminalSession& terminal) : terminal_(terminal) {
+  reset_process_state(*this);
   set_signal_responder(this);
   terminal_.presenter().on_terminal_gone([this] { terminal_gone(); });
   if (terminal_.terminal().has_screen()) attach_display(&terminal_.presenter());

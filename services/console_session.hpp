@@ -12,7 +12,8 @@ namespace duelsort {
 
 class ConsoleSession final : public LifetimeHost, public SignalResponder {
  public:
-  // Wires the console, the keyboard and the signals to `terminal`; the destructor unwires them.
+  // The services from their start state, with the console, the keyboard and the signals wired
+  // to `terminal` and this session for the ends of the program; the destructor unwires them.
   explicit ConsoleSession(TerminalSession& terminal);
   ~ConsoleSession() override;
   ConsoleSession(const ConsoleSession&) = delete;

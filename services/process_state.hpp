@@ -1,0 +1,27 @@
+// The process-wide state of the services, listed in one place, and the one reset that puts all
+// of it back to the program's start state: the console session calls it at start-up, the unit
+// tests before and after every test.
+//
+// - services/console.cpp: the console (cells, cursor, colours, key line) and its display
+// - services/keyboard.cpp: the key source, the rules it is read by, the look-ahead key
+// - services/channels.cpp: the channel table (open channels, printer columns, arguments) and
+//   the clock behind the date, the seconds and the pause
+// - services/runtime_errors.cpp: the error state, trap, site, end actions and the ends' host
+// - services/answer_journal.cpp: the answer journal's file and what it has written
+// - services/text.cpp: the text store
+//
+// The text store is not reset: it counts the texts alive, and it empties as they go. The host
+// keeps two of its own, set once by the terminal session and never reset: the signal flags with
+// their responder (host/signals.cpp), and the copy of the terminal that the crash path restores
+// (host/terminal.cpp).
+#pragma once
+
+#include "services/runtime_errors.hpp"
+
+namespace duelsort {
+
+// No channel open (their errors dropped), a blank console on no display, no key source, the
+// system clock, the journal off, no error, no trap, no end actions, and `host` for the ends.
+void reset_process_state(LifetimeHost& host = quiet_lifetime_host());
+
+}  // namespace duelsort
