@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "host/ascii.hpp"
 #include "host/files.hpp"
 #include "host/printer.hpp"
 #include "services/file_names.hpp"
@@ -202,9 +203,7 @@ std::optional<Device> device_word(std::string_view name) {
   for (const auto& row : kDeviceWords) {
     bool same = true;
     for (size_t i = 0; i < 4; ++i) {
-      char c = name[i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-      same = same && c == row.word[i];
+      same = same && ascii_upper(name[i]) == row.word[i];
     }
     if (same) return row.device;
   }
@@ -493,9 +492,7 @@ Text command_tail() {
   }
   const size_t first = line.find_first_not_of(' ');
   line.erase(0, first == std::string::npos ? line.size() : first);
-  for (char& c : line) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  line = ascii_upper(line);
   if (line.size() > static_cast<size_t>(kMaxTextLength)) line.resize(kMaxTextLength);
   return Text(line);
 }

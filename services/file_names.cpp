@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "host/ascii.hpp"
 #include "host/files.hpp"
 #include "services/runtime_errors.hpp"
 #include "services/short_names.hpp"
@@ -14,10 +15,6 @@ constexpr std::string_view kBadCharacters = "\"+,:;<=>[]|*?";
 
 bool is_separator(char c) {
   return c == '\\' || c == '/';
-}
-
-char fold(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
 
 std::vector<std::string> host_components(std::string_view path) {
@@ -72,8 +69,9 @@ int typed_length(const FileName& name) {
 }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return fold(x) == fold(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return ascii_upper(x) == ascii_upper(y);
+         });
 }
 
 // The system would not let us look (an unsearchable directory): the name is taken as it
@@ -112,7 +110,7 @@ FileName normalise_file_name(std::string_view typed, std::string_view working_di
   bool other_drive = false;
   std::string_view rest = typed;
   if (typed.size() >= 2 && typed[1] == ':') {
-    other_drive = fold(typed[0]) != 'C';
+    other_drive = ascii_upper(typed[0]) != 'C';
     rest = typed.substr(2);
   }
   const bool from_root = !rest.empty() && is_separator(rest.front());
@@ -130,7 +128,7 @@ FileName normalise_file_name(std::string_view typed, std::string_view working_di
     if (is_bad_name_character(static_cast<unsigned char>(c))) bad_name();
     // The base keeps at most eight characters; the ninth begins the extension.
     if (c != '.' && part.size() == 8 && part.find('.') == std::string::npos) part += '.';
-    part += fold(c);
+    part += ascii_upper(c);
   }
   end_part(part, name);
   if (typed_length(name) > kMaxFullNameLength) bad_name();

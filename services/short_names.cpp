@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "host/ascii.hpp"
 #include "services/file_names.hpp"
 
 namespace duelsort {
@@ -13,10 +14,6 @@ constexpr size_t kStemLength = 6;
 constexpr size_t kExtensionLength = 3;
 constexpr size_t kDriveAndRoot = 3;  // "C:\" in front of a part typed from the root
 
-char fold_to_upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // A character the alias may hold: one the rules allow in a part, but no blank or dot.
 bool alias_character(char c) {
   return c != ' ' && c != '.' && c != '\\' && !is_bad_name_character(static_cast<unsigned char>(c));
@@ -26,7 +23,7 @@ std::string alias_characters(std::string_view from, size_t most) {
   std::string kept;
   for (const char c : from) {
     if (kept.size() == most) break;
-    if (alias_character(c)) kept += fold_to_upper(c);
+    if (alias_character(c)) kept += ascii_upper(c);
   }
   return kept;
 }

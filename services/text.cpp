@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "host/ascii.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {
@@ -62,11 +63,7 @@ void swap_texts(Text& a, Text& b) noexcept {
 }
 
 Text to_upper(const Text& t) {
-  std::string upper(t.bytes());
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return Text(upper);
+  return Text(ascii_upper(t.bytes()));
 }
 
 bool texts_equal(const Text& a, const Text& b) noexcept {
