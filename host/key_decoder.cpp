@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "host/ascii.hpp"
 #include "host/cp437.hpp"
 #include "host/terminal.hpp"
 #include "host/terminfo_keys.hpp"
@@ -62,7 +63,7 @@ const PcRow* pc_row(TermKey key) {
 std::uint8_t alt_scan_code(std::uint8_t ch) {
   constexpr std::array<std::string_view, 3> kRows{"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
   constexpr std::array<std::uint8_t, 3> kFirst{kScanAltQ, kScanAltA, kScanAltZ};
-  const char upper = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+  const char upper = ascii_upper(static_cast<char>(ch));
   for (size_t r = 0; r < kRows.size(); ++r) {
     const size_t at = kRows[r].find(upper);
     if (ch < 0x80 && at != std::string_view::npos) {
@@ -109,7 +110,7 @@ KeyPress character_key(std::uint8_t ch, std::uint8_t modifiers) {
   }
   if (modifiers & kCtrl) return ctrl_key(ch);
   if (ch == '\t' && (modifiers & kShift)) return KeyPress::extended(kScanShiftTab);
-  if ((modifiers & kShift) && ch >= 'a' && ch <= 'z') ch = static_cast<std::uint8_t>(ch - 32);
+  if (modifiers & kShift) ch = static_cast<std::uint8_t>(ascii_upper(static_cast<char>(ch)));
   if (ch == 127) return KeyPress::character(kCharBackspace);  // a reported Backspace key
   return ch == 0 ? KeyPress::extended(kScanCtrl2) : KeyPress::character(ch);
 }
@@ -147,13 +148,6 @@ constexpr std::array<TildeForm, 20> kTildeKeys{{
     {20, TermKey::f9},     {21, TermKey::f10},      {23, TermKey::f11}, {24, TermKey::f12},
 }};
 
-constexpr TermInput key(TermKey k, std::uint8_t modifiers = 0) {
-  return {k, modifiers, 0};
-}
-constexpr TermInput chr(char c) {
-  return {TermKey::character, 0, static_cast<std::uint8_t>(c)};
-}
-
 struct FixedForm {
   std::string_view sequence;
   TermInput input;
@@ -161,51 +155,51 @@ struct FixedForm {
 // rxvt's shifted and controlled arrows, st's Insert and Delete outside the keypad's application
 // mode, the keypad's application forms, kitty's keys without a character.
 constexpr std::array<FixedForm, 35> kFixedKeys{{
-    {"\x1b[P", key(TermKey::del)},
-    {"\x1b[4h", key(TermKey::insert)},
-    {"\x1b[Z", key(TermKey::back_tab)},
-    {"\x1b[G", key(TermKey::begin)},
-    {"\x1bOu", key(TermKey::begin)},
-    {"\x1b[a", key(TermKey::up, kShift)},
-    {"\x1b[b", key(TermKey::down, kShift)},
-    {"\x1b[c", key(TermKey::right, kShift)},
-    {"\x1b[d", key(TermKey::left, kShift)},
-    {"\x1bOa", key(TermKey::up, kCtrl)},
-    {"\x1bOb", key(TermKey::down, kCtrl)},
-    {"\x1bOc", key(TermKey::right, kCtrl)},
-    {"\x1bOd", key(TermKey::left, kCtrl)},
-    {"\x1bOM", chr('\r')},
-    {"\x1bOo", chr('/')},
-    {"\x1bOj", chr('*')},
-    {"\x1bOk", chr('+')},
-    {"\x1bOm", chr('-')},
-    {"\x1bOl", chr(',')},
-    {"\x1bOn", chr('.')},
-    {"\x1bOX", chr('=')},
-    {"\x1bOp", chr('0')},
-    {"\x1bOq", chr('1')},
-    {"\x1bOr", chr('2')},
-    {"\x1bOs", chr('3')},
-    {"\x1bOt", chr('4')},
-    {"\x1bOv", chr('6')},
-    {"\x1bOw", chr('7')},
-    {"\x1bOx", chr('8')},
-    {"\x1bOy", chr('9')},
-    {"\x1b[57361u", key(TermKey::print_screen)},
-    {"\x1b[57362u", key(TermKey::pause)},
-    {"\x1b[57427u", key(TermKey::begin)},
-    {"\x1b[27u", chr('\x1b')},
-    {"\x1b[13u", chr('\r')},
+    {"\x1b[P", key_input(TermKey::del)},
+    {"\x1b[4h", key_input(TermKey::insert)},
+    {"\x1b[Z", key_input(TermKey::back_tab)},
+    {"\x1b[G", key_input(TermKey::begin)},
+    {"\x1bOu", key_input(TermKey::begin)},
+    {"\x1b[a", key_input(TermKey::up, kShift)},
+    {"\x1b[b", key_input(TermKey::down, kShift)},
+    {"\x1b[c", key_input(TermKey::right, kShift)},
+    {"\x1b[d", key_input(TermKey::left, kShift)},
+    {"\x1bOa", key_input(TermKey::up, kCtrl)},
+    {"\x1bOb", key_input(TermKey::down, kCtrl)},
+    {"\x1bOc", key_input(TermKey::right, kCtrl)},
+    {"\x1bOd", key_input(TermKey::left, kCtrl)},
+    {"\x1bOM", char_input('\r')},
+    {"\x1bOo", char_input('/')},
+    {"\x1bOj", char_input('*')},
+    {"\x1bOk", char_input('+')},
+    {"\x1bOm", char_input('-')},
+    {"\x1bOl", char_input(',')},
+    {"\x1bOn", char_input('.')},
+    {"\x1bOX", char_input('=')},
+    {"\x1bOp", char_input('0')},
+    {"\x1bOq", char_input('1')},
+    {"\x1bOr", char_input('2')},
+    {"\x1bOs", char_input('3')},
+    {"\x1bOt", char_input('4')},
+    {"\x1bOv", char_input('6')},
+    {"\x1bOw", char_input('7')},
+    {"\x1bOx", char_input('8')},
+    {"\x1bOy", char_input('9')},
+    {"\x1b[57361u", key_input(TermKey::print_screen)},
+    {"\x1b[57362u", key_input(TermKey::pause)},
+    {"\x1b[57427u", key_input(TermKey::begin)},
+    {"\x1b[27u", char_input('\x1b')},
+    {"\x1b[13u", char_input('\r')},
 }};
 
 // The Linux console's own F1-F5 and Pause: elsewhere ESC [ P is Delete.
 constexpr std::array<FixedForm, 6> kLinuxConsoleKeys{{
-    {"\x1b[[A", key(TermKey::f1)},
-    {"\x1b[[B", key(TermKey::f2)},
-    {"\x1b[[C", key(TermKey::f3)},
-    {"\x1b[[D", key(TermKey::f4)},
-    {"\x1b[[E", key(TermKey::f5)},
-    {"\x1b[P", key(TermKey::pause)},
+    {"\x1b[[A", key_input(TermKey::f1)},
+    {"\x1b[[B", key_input(TermKey::f2)},
+    {"\x1b[[C", key_input(TermKey::f3)},
+    {"\x1b[[D", key_input(TermKey::f4)},
+    {"\x1b[[E", key_input(TermKey::f5)},
+    {"\x1b[P", key_input(TermKey::pause)},
 }};
 
 // The modifier parameter is 1 + Shift + 2 Alt + 4 Ctrl.
@@ -213,11 +207,11 @@ constexpr int kLastModifierParameter = 8;
 
 void add_letter_forms(KeyTable& table) {
   for (const LetterForm& f : kLetterKeys) {
-    if (f.csi_plain) table.add(std::string("\x1b[") + f.final, key(f.key));
-    table.add(std::string("\x1bO") + f.final, key(f.key));
+    if (f.csi_plain) table.add(std::string("\x1b[") + f.final, key_input(f.key));
+    table.add(std::string("\x1bO") + f.final, key_input(f.key));
     for (int m = 2; m <= kLastModifierParameter; ++m) {
       const auto mods = static_cast<std::uint8_t>(m - 1);
-      table.add("\x1b[1;" + std::to_string(m) + f.final, key(f.key, mods));
+      table.add("\x1b[1;" + std::to_string(m) + f.final, key_input(f.key, mods));
     }
   }
 }
@@ -225,14 +219,15 @@ void add_letter_forms(KeyTable& table) {
 void add_tilde_forms(KeyTable& table) {
   for (const TildeForm& f : kTildeKeys) {
     const std::string base = "\x1b[" + std::to_string(f.number);
-    table.add(base + "~", key(f.key));
+    table.add(base + "~", key_input(f.key));
     for (int m = 2; m <= kLastModifierParameter; ++m) {
-      table.add(base + ";" + std::to_string(m) + "~", key(f.key, static_cast<std::uint8_t>(m - 1)));
+      table.add(base + ";" + std::to_string(m) + "~",
+                key_input(f.key, static_cast<std::uint8_t>(m - 1)));
     }
     // rxvt marks Shift, Ctrl and both with the final byte.
-    table.add(base + "$", key(f.key, kShift));
-    table.add(base + "^", key(f.key, kCtrl));
-    table.add(base + "@", key(f.key, kCtrl | kShift));
+    table.add(base + "$", key_input(f.key, kShift));
+    table.add(base + "^", key_input(f.key, kCtrl));
+    table.add(base + "@", key_input(f.key, kCtrl | kShift));
   }
 }
 
@@ -415,8 +410,8 @@ DecodeResult KeyDecoder::settle_structured() {
   if (last == '~' && count == 3 && p[0] == 27) code = p[2];
   if (modifier < 1) return drop();
   const auto mods = static_cast<std::uint8_t>((modifier - 1) & 7);
-  if (code == kKittyPrintScreen) return emit(key(TermKey::print_screen, mods));
-  if (code == kKittyPause) return emit(key(TermKey::pause, mods));
+  if (code == kKittyPrintScreen) return emit(key_input(TermKey::print_screen, mods));
+  if (code == kKittyPause) return emit(key_input(TermKey::pause, mods));
   if (code < 0 || code > 255) return drop();
   return emit(TermInput{TermKey::character, mods, static_cast<std::uint8_t>(code)});
 }

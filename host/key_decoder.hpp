@@ -55,6 +55,14 @@ struct TermInput {
   friend constexpr bool operator==(const TermInput&, const TermInput&) = default;
 };
 
+// What the key tables are written in: a named key with its modifiers, and a character key.
+constexpr TermInput key_input(TermKey key, std::uint8_t modifiers = 0) {
+  return {key, modifiers, 0};
+}
+constexpr TermInput char_input(char c) {
+  return {TermKey::character, 0, static_cast<std::uint8_t>(c)};
+}
+
 // The PC key for a terminal key with its modifiers (the BIOS lets Alt win over Ctrl over Shift).
 KeyPress pc_key(TermInput input);
 

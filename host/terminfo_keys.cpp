@@ -6,12 +6,6 @@
 namespace duelsort {
 namespace {
 
-constexpr TermInput key(TermKey k, std::uint8_t modifiers = 0) {
-  return {k, modifiers, 0};
-}
-constexpr TermInput chr(char c) {
-  return {TermKey::character, 0, static_cast<std::uint8_t>(c)};
-}
 constexpr int kLastModifierDigit = 8;  // 1 + Shift + 2 Alt + 4 Ctrl
 
 struct CapabilityRow {
@@ -19,51 +13,54 @@ struct CapabilityRow {
   TermInput input;
 };
 constexpr std::array<CapabilityRow, 23> kCapabilities{{
-    {"khome", key(TermKey::home)},
-    {"kend", key(TermKey::end)},
-    {"kich1", key(TermKey::insert)},
-    {"kdch1", key(TermKey::del)},
-    {"kpp", key(TermKey::page_up)},
-    {"knp", key(TermKey::page_down)},
-    {"kcuu1", key(TermKey::up)},
-    {"kcud1", key(TermKey::down)},
-    {"kcub1", key(TermKey::left)},
-    {"kcuf1", key(TermKey::right)},
-    {"kcbt", key(TermKey::back_tab)},
-    {"kb2", key(TermKey::begin)},
-    {"kent", chr('\r')},
-    {"kri", key(TermKey::up, kShift)},
-    {"kind", key(TermKey::down, kShift)},
-    {"kLFT", key(TermKey::left, kShift)},
-    {"kRIT", key(TermKey::right, kShift)},
-    {"kHOM", key(TermKey::home, kShift)},
-    {"kEND", key(TermKey::end, kShift)},
-    {"kDC", key(TermKey::del, kShift)},
-    {"kIC", key(TermKey::insert, kShift)},
-    {"kNXT", key(TermKey::page_down, kShift)},
-    {"kPRV", key(TermKey::page_up, kShift)},
+    {"khome", key_input(TermKey::home)},
+    {"kend", key_input(TermKey::end)},
+    {"kich1", key_input(TermKey::insert)},
+    {"kdch1", key_input(TermKey::del)},
+    {"kpp", key_input(TermKey::page_up)},
+    {"knp", key_input(TermKey::page_down)},
+    {"kcuu1", key_input(TermKey::up)},
+    {"kcud1", key_input(TermKey::down)},
+    {"kcub1", key_input(TermKey::left)},
+    {"kcuf1", key_input(TermKey::right)},
+    {"kcbt", key_input(TermKey::back_tab)},
+    {"kb2", key_input(TermKey::begin)},
+    {"kent", char_input('\r')},
+    {"kri", key_input(TermKey::up, kShift)},
+    {"kind", key_input(TermKey::down, kShift)},
+    {"kLFT", key_input(TermKey::left, kShift)},
+    {"kRIT", key_input(TermKey::right, kShift)},
+    {"kHOM", key_input(TermKey::home, kShift)},
+    {"kEND", key_input(TermKey::end, kShift)},
+    {"kDC", key_input(TermKey::del, kShift)},
+    {"kIC", key_input(TermKey::insert, kShift)},
+    {"kNXT", key_input(TermKey::page_down, kShift)},
+    {"kPRV", key_input(TermKey::page_up, kShift)},
 }};
 
 // The extended names with a modifier digit: kLFT5 is Ctrl-Left.
 constexpr std::array<CapabilityRow, 10> kModifiedCapabilities{{
-    {"kLFT", key(TermKey::left)},
-    {"kRIT", key(TermKey::right)},
-    {"kUP", key(TermKey::up)},
-    {"kDN", key(TermKey::down)},
-    {"kHOM", key(TermKey::home)},
-    {"kEND", key(TermKey::end)},
-    {"kDC", key(TermKey::del)},
-    {"kIC", key(TermKey::insert)},
-    {"kNXT", key(TermKey::page_down)},
-    {"kPRV", key(TermKey::page_up)},
+    {"kLFT", key_input(TermKey::left)},
+    {"kRIT", key_input(TermKey::right)},
+    {"kUP", key_input(TermKey::up)},
+    {"kDN", key_input(TermKey::down)},
+    {"kHOM", key_input(TermKey::home)},
+    {"kEND", key_input(TermKey::end)},
+    {"kDC", key_input(TermKey::del)},
+    {"kIC", key_input(TermKey::insert)},
+    {"kNXT", key_input(TermKey::page_down)},
+    {"kPRV", key_input(TermKey::page_up)},
 }};
 
 // kf1-kf12 plain, then by twelves: Shift, Ctrl, Ctrl-Shift, Alt, Alt-Shift.
 TermInput function_key(int n) {
   constexpr std::array<std::uint8_t, 6> kGroups{0,    kShift,       kCtrl, kCtrl | kShift,
                                                 kAlt, kAlt | kShift};
-  const int index = (n - 1) % 12;
-  return key(static_cast<TermKey>(index), kGroups[static_cast<size_t>((n - 1) / 12)]);
+  constexpr std::array<TermKey, 12> kFunctionKeys{
+      TermKey::f1, TermKey::f2, TermKey::f3, TermKey::f4,  TermKey::f5,  TermKey::f6,
+      TermKey::f7, TermKey::f8, TermKey::f9, TermKey::f10, TermKey::f11, TermKey::f12};
+  const auto index = static_cast<size_t>(n - 1);
+  return key_input(kFunctionKeys[index % 12], kGroups[index / 12]);
 }
 
 }  // namespace
