@@ -83,11 +83,11 @@ int File::read_some(void* into, std::size_t size, std::size_t& got) {
   }
 }
 
-int File::write_all(const void* bytes, std::size_t size, std::size_t& written) {
+int write_fully(int fd, const void* bytes, std::size_t size, std::size_t& written) {
   const auto* next = static_cast<const unsigned char*>(bytes);
   written = 0;
   while (size > 0) {
-    const ssize_t n = ::write(fd_, next, size);
+    const ssize_t n = ::write(fd, next, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -98,6 +98,10 @@ int File::write_all(const void* bytes, std::size_t size, std::size_t& written) {
     size -= static_cast<std::size_t>(n);
   }
   return 0;
+}
+
+int File::write_all(const void* bytes, std::size_t size, std::size_t& written) {
+  return write_fully(fd_, bytes, size, written);
 }
 
 int File::cut_to_empty() {

@@ -18,6 +18,11 @@ std::string working_directory(int& error);
 // The names in directory `path` ("." and ".." left out), in no particular order; returns errno.
 int list_directory(const std::string& path, std::vector<std::string>& names);
 
+// Writes all `size` bytes to `fd`, again after a signal; returns 0 or the errno that stopped it
+// (EIO for a descriptor that takes nothing). `written` counts the bytes that got there. Safe in
+// a signal handler.
+int write_fully(int fd, const void* bytes, std::size_t size, std::size_t& written);
+
 // One open file descriptor; closed by close() or when the object goes.
 class File {
  public:

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/files.hpp"
+
 namespace duelsort {
 namespace {
 
@@ -26,13 +28,8 @@ struct EmergencyState {
 EmergencyState g_emergency;
 
 void write_raw(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    const ssize_t n = write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
+  size_t written = 0;
+  host::write_fully(fd, data, length, written);
 }
 
 // Waits until `fd` takes bytes again; false when it has hung up.
@@ -107,14 +104,12 @@ std::optional<TerminalSize> Terminal::size() const {
 bool Terminal::write_all(std::string_view bytes) {
   if (screen_fd_ < 0) return true;  // memory only: nothing to show it on
   while (!bytes.empty() && !gone_) {
-    const ssize_t n = write(screen_fd_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    size_t written = 0;
+    const int error = host::write_fully(screen_fd_, bytes.data(), bytes.size(), written);
+    bytes.remove_prefix(written);
+    if (error == EAGAIN || error == EWOULDBLOCK) {
       gone_ = !wait_writable(screen_fd_);
-    } else {
+    } else if (error != 0) {
       gone_ = true;  // EIO after a hang-up, or a terminal that takes nothing
     }
   }

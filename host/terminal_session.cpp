@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <utility>
 
 #include "host/clock.hpp"
+#include "host/files.hpp"
 #include "host/signals.hpp"
 
 namespace duelsort {
@@ -29,12 +29,8 @@ bool on_signal() {
 
 // A closed or full stream loses the bytes, nothing more.
 void write_to(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
+  size_t written = 0;
+  host::write_fully(fd, bytes.data(), bytes.size(), written);
 }
 
 }  // namespace
