@@ -98,7 +98,7 @@ void show_title_box() {
 }
 
 void finish_program() {
-  const SiteScope site(kSiteSecondPrinter, routine::kFinishProgram);
+  const SiteScope site(kSiteReportAndEnd, routine::kFinishProgram);
   clear_screen();
   set_cursor(12, 36);
   print_line("DUELSORT");

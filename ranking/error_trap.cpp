@@ -44,7 +44,7 @@ void handle_error(RankState& state) {
     back_to_list_prompt(" Over 200 Items ");
   }
   if ((number == kDeviceFault || number == kOutOfPaper) &&
-      (where == kSiteFirstPrinter || where == kSiteSecondPrinter)) {
+      (where == kSiteFirstPrinter || where == kSiteReportAndEnd)) {
     back_to_output_menu(state);
   }
   clear_screen();

@@ -74,7 +74,7 @@ void run_output_menu(RankState& state) {
     } else if (texts_equal(key, "S")) {
       list_to_screen(state);
     } else {
-      site.label(kSiteSecondPrinter);
+      site.label(kSiteReportAndEnd);
       raise_error(kNoCaseMatched);
     }
     ask_another_output(state);
@@ -103,10 +103,10 @@ void list_to_printer(RankState& state) {
     site.label(kSiteFirstPrinter);
     open_channel("LPT1:", ChannelMode::output, 1);
   } else {
-    site.label(kSiteSecondPrinter);
+    site.label(kSiteReportAndEnd);
     open_channel("LPT2:", ChannelMode::output, 1);
   }
-  site.label(kSiteSecondPrinter);
+  site.label(kSiteReportAndEnd);
   print_page_header(state);
   PrintTarget& printer = channel_target(1);
   for (int i = 1; i <= state.item_count; ++i) {
@@ -137,7 +137,7 @@ void print_page_header(RankState& state) {
 
 // Groups of 19 lines, each followed by a prompt and a key; the window scrolls, never clears.
 void list_to_screen(RankState& state) {
-  const SiteScope site(kSiteSecondPrinter, routine::kScreenListing);
+  const SiteScope site(kSiteReportAndEnd, routine::kScreenListing);
   clear_screen();
   state.line_count = 1;
   for (int i = 1; i <= state.item_count; ++i) {
@@ -157,7 +157,7 @@ void list_to_screen(RankState& state) {
 }
 
 void ask_another_output(RankState& state) {
-  const SiteScope site(kSiteSecondPrinter, routine::kAnotherOutput);
+  const SiteScope site(kSiteReportAndEnd, routine::kAnotherOutput);
   show_title_box();
   set_cursor(15, 22);
   set_colours(kWhite, kBlack);

@@ -57,16 +57,19 @@ inline constexpr std::uint16_t kChannelInput = 0x0056;
 inline constexpr std::uint16_t kEndTest = 0x0058;
 }  // namespace op
 
-// Error sites: the numeric labels of the program text.
-inline constexpr int kSiteStart = 0;
-inline constexpr int kSiteListFile = 1;
-inline constexpr int kSiteFirstPrinter = 5;
-inline constexpr int kSiteSecondPrinter = 10;
+// Error sites: where in the run an error was raised, as the trap tells the cases apart. A site
+// holds from the statement that sets it until another one is set.
+inline constexpr int kSiteStart = 0;         // the title box and the list prompt
+inline constexpr int kSiteListFile = 1;      // from the list file on: choices, sort, output menu
+inline constexpr int kSiteFirstPrinter = 5;  // opening the first printer
+// Opening the second printer, the printed report on either one, the screen listing, the
+// question for another output and the end screen.
+inline constexpr int kSiteReportAndEnd = 10;
 inline constexpr int kSiteLocalRoutine = 10;  // every statement of a local routine and the handler
 
-// Sets the error site of the statements that follow, the way a numeric label does in the program
-// text. The caller's site comes back when the scope ends, so a routine reports its own site
-// whatever called it. `routine` is the second group of the fatal message's address.
+// Sets the error site of the statements that follow, until label() sets another. The caller's
+// site comes back when the scope ends, so a routine reports its own site whatever called it.
+// `routine` is the second group of the fatal message's address.
 class SiteScope {
  public:
   SiteScope(int site, std::uint16_t routine);
@@ -81,7 +84,8 @@ class SiteScope {
   std::uint16_t saved_routine_;
 };
 
-// A local routine of the program text: all its statements report site 10.
+// A local routine (the title box, the page header, a key wait, the pause, the error handler):
+// all its statements report site 10, whoever called it.
 struct LocalRoutine : SiteScope {
   explicit LocalRoutine(std::uint16_t routine) : SiteScope(kSiteLocalRoutine, routine) {}
 };

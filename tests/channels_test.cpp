@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "channel_test_support.hpp"
+#include "fake_clock.hpp"
 #include "host/printer.hpp"
 #include "services/console.hpp"
 #include "services/line_reading.hpp"
@@ -484,16 +485,8 @@ TEST(CommandTail, ArgumentsJoinedBlanksDroppedLettersFolded) {
   start_channels({});
 }
 
-class FixedClock final : public Clock {
- public:
-  LocalTime now;
-  LocalTime local_time() override { return now; }
-  std::chrono::steady_clock::time_point monotonic() override { return {}; }
-  void sleep_for(std::chrono::milliseconds) override {}
-};
-
 TEST(Clock, DateTextAndSecondsCounter) {
-  FixedClock fixed;
+  FakeClock fixed;
   set_clock(&fixed);
   const struct {
     LocalTime time;
@@ -506,7 +499,7 @@ TEST(Clock, DateTextAndSecondsCounter) {
       {{1980, 10, 10, 1, 2, 3, 4}, "10-10-1980", 3723.04f},
   };
   for (const auto& c : cases) {
-    fixed.now = c.time;
+    fixed.set_local_time(c.time);
     EXPECT_EQ(date_text(), Text(c.date));
     EXPECT_EQ(seconds_since_midnight(), c.seconds) << c.date;
   }

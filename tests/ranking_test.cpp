@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_clock.hpp"
 #include "ranking/error_trap.hpp"
 #include "ranking/list_loading.hpp"
 #include "ranking/output_menu.hpp"
@@ -91,37 +92,6 @@ TEST(ListingLine, LongTextStartsOnTheNextLineOnlyWhereTheWidthIsLimited) {
   EXPECT_EQ(file.bytes, "  0      " + too_long + "|");
 }
 
-// Time of day in steps of `tick`, wrapping at midnight; every sleep moves time on.
-class FakeClock final : public Clock {
- public:
-  FakeClock(std::chrono::milliseconds start_of_day, std::chrono::milliseconds tick)
-      : start_(start_of_day), tick_(tick) {}
-  LocalTime local_time() override {
-    auto ms = (start_ + elapsed_) % std::chrono::hours(24);
-    ms -= ms % tick_;  // a coarse counter only shows whole ticks
-    const auto count = ms.count();
-    LocalTime t;
-    t.hour = static_cast<int>(count / 3600000);
-    t.minute = static_cast<int>(count / 60000 % 60);
-    t.second = static_cast<int>(count / 1000 % 60);
-    t.hundredths = static_cast<int>(count / 10 % 100);
-    return t;
-  }
-  std::chrono::steady_clock::time_point monotonic() override {
-    return std::chrono::steady_clock::time_point(elapsed_);
-  }
-  void sleep_for(std::chrono::milliseconds d) override {
-    elapsed_ += d;
-    ++sleeps;
-  }
-  std::chrono::milliseconds elapsed() const { return elapsed_; }
-  int sleeps = 0;
-
- private:
-  std::chrono::milliseconds start_, tick_;
-  std::chrono::milliseconds elapsed_{0};
-};
-
 TEST(PauseOneSecond, EndsAfterOneSecondSleepingBetweenReadings) {
   using std::chrono::milliseconds;
   struct Row {
@@ -198,11 +168,11 @@ TEST(HandleError, SendsEachNumberAndSiteWhereItBelongs) {
       {kFileNotFound, kSiteListFile, list_prompt, " File Not Found "},
       {kSubscriptOutOfRange, kSiteListFile, list_prompt, " Over 200 Items "},
       {kFileNotFound, kSiteStart, untrapped, "Untrapped Error:  53 "},
-      {kFileNotFound, kSiteSecondPrinter, untrapped, "Untrapped Error:  53 "},
+      {kFileNotFound, kSiteReportAndEnd, untrapped, "Untrapped Error:  53 "},
       {kDeviceFault, kSiteFirstPrinter, output_menu, ""},
-      {kOutOfPaper, kSiteSecondPrinter, output_menu, ""},
+      {kOutOfPaper, kSiteReportAndEnd, output_menu, ""},
       {kOutOfPaper, kSiteListFile, untrapped, "Untrapped Error:  27 "},
-      {kDeviceTimeout, kSiteSecondPrinter, untrapped, "Untrapped Error:  24 "},
+      {kDeviceTimeout, kSiteReportAndEnd, untrapped, "Untrapped Error:  24 "},
       {kDeviceIoError, kSiteFirstPrinter, untrapped, "Untrapped Error:  57 "},
       {kInputPastEnd, kSiteStart, untrapped, "Untrapped Error:  62 "},
   };
@@ -280,9 +250,9 @@ TEST_F(OutputSites, PrinterOpeningsAndPrintingReportTheirLabels) {
   };
   const Row rows[] = {
       {{}, "/nonexistent-dir/lpt", "/dev/full", kDeviceUnavailable, kSiteFirstPrinter},
-      {{"x"}, "/dev/full", "/nonexistent-dir/lpt", kDeviceUnavailable, kSiteSecondPrinter},
-      {{}, "/dev/full", "/nonexistent-dir/lpt", kOutOfPaper, kSiteSecondPrinter},
-      {{"x"}, "/nonexistent-dir/lpt", "/dev/full", kOutOfPaper, kSiteSecondPrinter},
+      {{"x"}, "/dev/full", "/nonexistent-dir/lpt", kDeviceUnavailable, kSiteReportAndEnd},
+      {{}, "/dev/full", "/nonexistent-dir/lpt", kOutOfPaper, kSiteReportAndEnd},
+      {{"x"}, "/nonexistent-dir/lpt", "/dev/full", kOutOfPaper, kSiteReportAndEnd},
   };
   for (const Row& row : rows) {
     setenv("DUELSORT_LPT1", row.lpt1, 1);
