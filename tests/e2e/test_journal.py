@@ -63,8 +63,7 @@ class JournalTest(unittest.TestCase):
         rs.wait_for_menu(s)
         s.type("f")
         s.wait_for(rs.ANOTHER)
-        s.type("n")
-        self.assertEqual(s.wait_exit(), 0)
+        rs.end_session(s)
         return rs.report_lines(self.work)
 
     def reference_report(self):
@@ -112,7 +111,7 @@ class JournalTest(unittest.TestCase):
             rs.wait_for_menu(s)
             s.type("p")
             s.wait_for("Untrapped Error:  68")
-            self.assertEqual(s.wait_exit(), 0)
+            rs.wait_end(s)
         self.assertEqual(read(self.journal), HEADER + ANSWERS.encode())
         with self.session(self.journal) as s:
             rs.start_list(s, "trees.txt")
@@ -189,8 +188,7 @@ class JournalTest(unittest.TestCase):
                 s.type("f")
                 s.wait_for(rs.ANOTHER)
                 self.assertEqual(sorted(os.listdir(self.work)), ["DUELSORT.DAT", "trees.txt"])
-                s.type("n")
-                self.assertEqual(s.wait_exit(), 0)
+                rs.end_session(s)
                 self.assertEqual(sorted(os.listdir(self.work)), ["DUELSORT.DAT", "trees.txt"])
 
 
