@@ -73,6 +73,11 @@ bool sync_now(AnswerJournal& j) {
   return true;
 }
 
+// A second since the last sync: what was written since goes to the disk at the next chance.
+bool sync_due(const AnswerJournal& j) {
+  return clock().monotonic() - j.last_sync >= kSyncInterval;
+}
+
 // The first line of a new journal; it reaches the disk, with the file's name, at the first sync.
 bool write_header(AnswerJournal& j, const JournalHeader& header) {
   if (const int error = host::append_once(j.file, journal_header(header))) {
@@ -232,14 +237,12 @@ void record_answer(char answer) {
   }
   ++j.answers_in_file;
   j.unsynced = true;
-  if (j.answers_taken >= j.pairs || clock().monotonic() - j.last_sync >= kSyncInterval) {
-    sync_now(j);
-  }
+  if (j.answers_taken >= j.pairs || sync_due(j)) sync_now(j);
 }
 
 void answer_journal_idle() {
   AnswerJournal& j = journal();
-  if (j.on && j.unsynced) sync_now(j);
+  if (j.on && j.unsynced && sync_due(j)) sync_now(j);
 }
 
 void remove_answer_journal() {

@@ -50,7 +50,8 @@ void begin_answer_journal(std::span<const Text> items);
 // already. The disk is synced when the last sync is a second old and after the last pair.
 void record_answer(char answer);
 
-// The pair loop found no key waiting: answers written since the last sync go to the disk now.
+// The pair loop found no key waiting: answers written since the last sync go to the disk once
+// that sync is a second old, so an answer never waits for the next one to be synced.
 void answer_journal_idle();
 
 // The normal end after an output was made: the journal has served its purpose.

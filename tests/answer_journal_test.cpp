@@ -313,13 +313,19 @@ TEST_F(Journal, TheDiskIsSyncedOnceASecondWhileAnswersComeAndAfterTheLastPair) {
   record_answer('A');
   EXPECT_EQ(answer_journal_status().syncs, 1) << "the header and three answers";
   record_answer('A');
+  clock.now += std::chrono::milliseconds(999);
+  answer_journal_idle();
+  EXPECT_EQ(answer_journal_status().syncs, 1) << "no key waiting, within the second";
+  clock.now += std::chrono::milliseconds(1);
   answer_journal_idle();
   EXPECT_EQ(answer_journal_status().syncs, 2) << "no key waiting: the answer goes to the disk";
+  clock.now += std::chrono::milliseconds(5000);
   answer_journal_idle();
   EXPECT_EQ(answer_journal_status().syncs, 2) << "nothing new to sync";
   record_answer('B');
+  EXPECT_EQ(answer_journal_status().syncs, 3) << "seconds since the last sync";
   record_answer('B');
-  EXPECT_EQ(answer_journal_status().syncs, 3) << "the last of the six pairs";
+  EXPECT_EQ(answer_journal_status().syncs, 4) << "the last of the six pairs, at once";
   EXPECT_EQ(file(), kFruitHeader + "ABAABB");
 }
 
