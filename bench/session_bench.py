@@ -118,8 +118,9 @@ class Terminal:
         peak = 0
         while True:
             peak = max(peak, self.high_water_kb())
-            pid, status = os.waitpid(self.proc.pid, os.WNOHANG)
+            pid, status, usage = os.wait4(self.proc.pid, os.WNOHANG)
             if pid:
+                self.cpu = usage.ru_utime + usage.ru_stime
                 break
             self.read(0.01)
         self.proc.returncode = os.waitstatus_to_exitcode(status)  # reaped here, not by Popen
@@ -186,7 +187,8 @@ def bench_pairs(binary):
 
 
 def session_once(binary, journal=False):
-    """One 200-item session from a key file: (wall s, peak kB, terminal bytes, report, status)."""
+    """One 200-item session from a key file: (wall s, peak kB, terminal bytes, report, status,
+    the program's CPU time in s)."""
     rng = random.Random(200)
     items = [f"item {k:03d} " + "x" * rng.randint(0, 50) for k in range(1, 201)]
     with tempfile.TemporaryDirectory() as cwd:
@@ -203,14 +205,14 @@ def session_once(binary, journal=False):
             raise RuntimeError("the journal was not removed at the normal end")
         with open(os.path.join(cwd, "DUELSORT.DAT"), "rb") as f:
             report = f.read()
-    return wall, peak_kb, term.total_bytes, report, status
+    return wall, peak_kb, term.total_bytes, report, status, term.cpu
 
 
 PAUSE = 1.0  # " DUELSORT.DAT created " is held for one second by design
 
 
 def bench_session(binary):
-    wall, peak_kb, total_bytes, report, status = session_once(binary)
+    wall, peak_kb, total_bytes, report, status, _ = session_once(binary)
     lines = report.split(b"\r\n")
     tally_sum = sum(int(line[:3]) for line in lines[2:-1])
     print(f"session: 200 items, 19900 answers: wall {wall:.3f} s ({wall - PAUSE:.3f} s without "
@@ -221,13 +223,15 @@ def bench_session(binary):
 
 def bench_journal(binary, runs=11):
     plain, journalled = [], []
+    cpu = {False: [], True: []}
     reports = set()
     for _ in range(runs):  # alternately, so that a busy moment of the machine hits both
         for journal, walls in ((False, plain), (True, journalled)):
-            wall, _, _, report, status = session_once(binary, journal)
+            wall, _, _, report, status, seconds = session_once(binary, journal)
             if status != 0:
                 raise RuntimeError(f"exit {status}")
             walls.append(wall - PAUSE)
+            cpu[journal].append(seconds)
             reports.add(report)
     if len(reports) != 1:
         raise RuntimeError("the journal changed the report")
@@ -236,7 +240,8 @@ def bench_journal(binary, runs=11):
           f"median {without:.3f} s without the journal, {with_journal:.3f} s with it "
           f"({(with_journal / without - 1) * 100:+.1f}%); "
           f"ranges {min(plain):.3f}-{max(plain):.3f} s and "
-          f"{min(journalled):.3f}-{max(journalled):.3f} s")
+          f"{min(journalled):.3f}-{max(journalled):.3f} s; the program's CPU time (user + "
+          f"system) {statistics.median(cpu[False]):.3f} s and {statistics.median(cpu[True]):.3f} s")
 
 
 def main():
