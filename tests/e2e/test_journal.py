@@ -4,13 +4,15 @@ and a journal that cannot be used changes no screen."""
 
 import os
 import random
+import shlex
 import shutil
 import signal
+import subprocess
 import tempfile
 import unittest
 
 import ranking_support as rs
-from harness import Session
+from harness import BIN, Session
 
 ITEMS = [f"Choice {name}" for name in "Alder Birch Cedar Dogwood Elm Fir Ginkgo Hazel Ivy "
          "Juniper Kapok Larch".split()]
@@ -178,6 +180,45 @@ class JournalTest(unittest.TestCase):
                 self.assertIn(journal, lines[0])
         self.assertTrue(os.path.isdir(directory))
         self.assertFalse(os.path.exists(os.path.join(self.work, "missing")))
+
+    def test_a_disk_that_fills_up_turns_the_journal_off_and_the_run_goes_on(self):
+        # 92 items: a journal of this list that fills the one page of a small disk of its own.
+        items = [f"Entry {k:03d}" for k in range(1, 93)]
+        pairs = [(i, j) for i in range(92) for j in range(i + 1, 92)]
+        rs.write_list(self.work, "big.txt", items)
+        header = f"DUELSORT journal 1 92 {list_hash(items):016x}\n".encode()
+        given = 4096 - len(header)
+        prepared = os.path.join(self.work, "prepared")
+        with open(prepared, "wb") as f:
+            f.write(header + b"A" * given)
+        disk = os.path.join(self.work, "disk")
+        os.mkdir(disk)
+        mount = f"mount -t tmpfs -o size=4k tmpfs {shlex.quote(disk)}"
+        if subprocess.run(["unshare", "-m", "sh", "-c", mount], capture_output=True).returncode:
+            self.skipTest("no tmpfs of its own can be mounted here")
+        journal = os.path.join(disk, "answers.jnl")
+        errors = os.path.join(self.work, "errors")
+        script = f"{mount} && cp {prepared} {journal} && exec {shlex.quote(BIN)}"
+        with Session(program="unshare", args=["-m", "sh", "-c", script], cwd=self.work,
+                     env={"DUELSORT_JOURNAL": journal}, stderr=errors) as s:
+            rs.start_list(s, "big.txt")
+            shown = lambda k: lambda rows: (rows[17][14:23] == items[pairs[k][0]] and
+                                            rows[19][14:23] == items[pairs[k][1]])
+            s.wait_until(shown(given), "the first pair after the replayed ones")
+            s.type("b")  # the disk is full: this answer cannot be kept
+            s.wait_until(shown(given + 1), "the next pair, as without a journal")
+            s.type("b" * (len(pairs) - given - 1))
+            report = self.finish_with_file_report(s)
+        tallies = [0] * 92
+        for k, (i, j) in enumerate(pairs):
+            tallies[i if k < given else j] += 1
+        ranked = sorted(range(92), key=lambda n: -tallies[n])
+        self.assertEqual(report, b"".join(
+            [b"DUELSORT from BIG.TXT\r\n\r\n"] +
+            [rs.listing_line(tallies[n], items[n]).encode() + b"\r\n" for n in ranked]))
+        lines = read(errors).decode().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn(f"cannot write {journal}: No space left on device", lines[0])
 
     def test_without_the_setting_no_file_appears(self):
         for what, journal in (("not set", None), ("empty", "")):
