@@ -1,43 +1,55 @@
 # Front door: every target does its own set-up, so a fresh clone needs only `make run` or `make test`.
+# The program's own targets (build, run, install, package) configure without the tests and need
+# only the build tools; `make test` turns the tests on in the same build directory.
 BUILD ?= build
-GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps test-deps configure build run test bench install clean
+.PHONY: all deps test-deps configure build run test bench install uninstall package clean
 
 all: build
 
 deps:
-	@sh tools/install-deps
+	@sh tools/install-deps build
 
 test-deps:
-	@sh tools/install-deps --test
+	@sh tools/install-deps test
 
 $(BUILD)/CMakeCache.txt:
-	@sh tools/install-deps
-	cmake -S . -B $(BUILD) $(if $(GENERATOR),-G Ninja) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@sh tools/install-deps build
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
 
 configure: $(BUILD)/CMakeCache.txt
 
 build: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target duelsort
 	./$(BUILD)/duelsort $(ARGS)
 
 test: test-deps configure
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	@sh tools/install-deps --bench
+	@sh tools/install-deps bench
 	./$(BUILD)/bench/presenter_bench
 	./$(BUILD)/bench/keyboard_bench $(CURDIR)/$(BUILD)/duelsort
 	python3 bench/session_bench.py --bin $(BUILD)/duelsort
 
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+install: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target duelsort
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+uninstall:
+	cmake -DMANIFEST=$(abspath $(BUILD))/install_manifest.txt -DPREFIX=$(PREFIX) -P cmake/Uninstall.cmake
+
+package: configure
+	@sh tools/install-deps package
+	cmake --build $(BUILD) -j $(JOBS) --target duelsort
+	cd $(BUILD) && cpack
 
 clean:
 	rm -rf $(BUILD)
