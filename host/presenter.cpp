@@ -72,12 +72,12 @@ std::string rgb_part(int selector, Rgb c) {
 }
 
 std::string foreground_part(const TerminalProfile& p, int fg) {
-  if (p.colours == ColourMode::truecolor) return rgb_part(38, kVgaPalette[fg]);
+  if (p.colours == ColourMode::truecolor) return rgb_part(38, kVgaPalette[static_cast<size_t>(fg)]);
   return std::to_string(fg < 8 ? 30 + ansi_colour(fg) : 90 + ansi_colour(fg - 8));
 }
 
 std::string background_part(const TerminalProfile& p, int bg) {
-  if (p.colours == ColourMode::truecolor) return rgb_part(48, kVgaPalette[bg]);
+  if (p.colours == ColourMode::truecolor) return rgb_part(48, kVgaPalette[static_cast<size_t>(bg)]);
   return std::to_string(40 + ansi_colour(bg));
 }
 

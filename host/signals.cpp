@@ -121,7 +121,7 @@ void install_signal_handlers() {
   install(SIGWINCH, on_resize, SA_RESTART, false);
   install(SIGCONT, on_continue, SA_RESTART, false);
   for (int s : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE}) {
-    install(s, on_crash, SA_ONSTACK | SA_RESETHAND, false);
+    install(s, on_crash, static_cast<int>(SA_ONSTACK | SA_RESETHAND), false);
   }
   signal(SIGPIPE, SIG_IGN);  // a printer command that has gone shows as EPIPE instead
 }

@@ -198,6 +198,10 @@ ChannelTable& table() {
   return channels;
 }
 
+std::unique_ptr<Channel>& open_slot(int number) {
+  return table().open[static_cast<size_t>(number)];
+}
+
 std::optional<Device> device_word(std::string_view name) {
   if (name.size() < 5 || name[4] != ':') return std::nullopt;
   for (const auto& row : kDeviceWords) {
@@ -211,10 +215,10 @@ std::optional<Device> device_word(std::string_view name) {
 }
 
 Channel& open_channel_at(int number, std::uint16_t operation) {
-  if (number < 1 || number > kMaxChannel || !table().open[number]) {
+  if (number < 1 || number > kMaxChannel || !open_slot(number)) {
     raise_error(kBadFileNameOrNumber, operation);
   }
-  return *table().open[number];
+  return *open_slot(number);
 }
 
 Channel& output_channel(int number) {
@@ -278,7 +282,7 @@ void open_disk_file(Channel& channel, const FileName& name, ChannelMode mode) {
 
 // Takes channel `number` out of the table: from here on it is closed, whatever follows.
 std::unique_ptr<Channel> take_channel(int number) {
-  return std::move(table().open[number]);
+  return std::move(open_slot(number));
 }
 
 // Writes the buffer of a disk output channel; returns errno. The bytes that reached the file
@@ -366,7 +370,7 @@ void open_channel(const Text& name, ChannelMode mode, int number) {
   std::optional<FileName> file_name;
   if (!device) file_name = normalise_file_name(name);
   if (number < 1 || number > kMaxChannel) raise_error(kBadFileNameOrNumber, op::kOpen);
-  if (table().open[number]) raise_error(kFileAlreadyOpen, op::kOpen);
+  if (open_slot(number)) raise_error(kFileAlreadyOpen, op::kOpen);
 
   const int charge = kChannelRecordCost + (device ? 0 : kChannelBufferSize);
   auto channel = std::make_unique<Channel>(number, charge);
@@ -376,13 +380,13 @@ void open_channel(const Text& name, ChannelMode mode, int number) {
   } else {
     open_disk_file(*channel, *file_name, mode);
   }
-  table().open[number] = std::move(channel);
+  open_slot(number) = std::move(channel);
 }
 
 void close_all_channels() {
   int first_error = 0;
   for (int number = 1; number <= kMaxChannel; ++number) {
-    if (!table().open[number]) continue;
+    if (!open_slot(number)) continue;
     const std::unique_ptr<Channel> channel = take_channel(number);
     const int error = close_channel(*channel);
     if (first_error == 0) first_error = error;

@@ -41,7 +41,9 @@ class Text {
   int length() const noexcept { return static_cast<int>(bytes_.size()); }
   bool empty() const noexcept { return bytes_.empty(); }
   std::string_view bytes() const noexcept { return bytes_; }
-  unsigned char at(int index) const { return static_cast<unsigned char>(bytes_.at(index)); }
+  unsigned char at(int index) const {
+    return static_cast<unsigned char>(bytes_.at(static_cast<size_t>(index)));
+  }
 
   friend void swap_texts(Text& a, Text& b) noexcept;
   friend bool operator==(const Text& a, const Text& b) noexcept { return a.bytes_ == b.bytes_; }
