@@ -1,6 +1,6 @@
-// The keyboard's costs in a pseudo-terminal: CPU used while the program waits at the name
-// prompt and in a key poll (10 s each), and the time from writing a key to reading the screen
-// update it causes (p50, p99 over 1,000 keys).
+// The keyboard's costs in a pseudo-terminal: CPU used and wake-ups while the program waits at the
+// name prompt, in the key poll of a pair and at the output menu (10 s each), and the time from
+// writing a key to reading the screen update it causes (p50, p99 over 1,000 keys).
 //
 // Usage: keyboard_bench [path/to/duelsort]   (default: ../duelsort beside this program)
 #include <fcntl.h>
@@ -83,13 +83,31 @@ long cpu_ticks(pid_t pid) {
   return utime + stime;
 }
 
-double idle_cpu_percent(const Child& child, int seconds) {
-  const long before = cpu_ticks(child.pid);
+// Context switches of `pid` so far, voluntary and not: each wake-up from a sleep is one.
+long context_switches(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  long total = 0;
+  while (std::getline(status, line)) {
+    if (line.find("ctxt_switches:") != std::string::npos) {
+      total += std::stol(line.substr(line.find(':') + 1));
+    }
+  }
+  return total;
+}
+
+// CPU used and wake-ups while the program waits for `seconds` with nothing typed.
+void report_idle(const Child& child, const char* where, int seconds) {
+  const long ticks = cpu_ticks(child.pid);
+  const long switches = context_switches(child.pid);
   const auto started = Clock::now();
   while (Clock::now() - started < std::chrono::seconds(seconds))
     read_output(child.master, 200, false);
-  const long used = cpu_ticks(child.pid) - before;
-  return 100.0 * static_cast<double>(used) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+  const long used = cpu_ticks(child.pid) - ticks;
+  const double percent =
+      100.0 * static_cast<double>(used) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+  std::printf("idle %s over %d s: %.2f%% of a core, %ld wake-ups\n", where, seconds, percent,
+              context_switches(child.pid) - switches);
 }
 
 void stop(const Child& child) {
@@ -124,8 +142,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   read_output(child.master, 200, false);
-  std::printf("idle CPU at the name prompt over 10 s: %.2f%% of a core\n",
-              idle_cpu_percent(child, 10));
+  report_idle(child, "at the name prompt", 10);
 
   // Key to frame: a character, then Backspace, each echoed by one present.
   std::vector<double> latencies;
@@ -150,8 +167,12 @@ int main(int argc, char** argv) {
   if (write(child.master, name.data(), name.size()) != static_cast<ssize_t>(name.size())) return 1;
   if (wait_for_text(child.master, "Apple")) {
     read_output(child.master, 300, false);
-    std::printf("idle CPU in the key poll over 10 s: %.2f%% of a core\n",
-                idle_cpu_percent(child, 10));
+    report_idle(child, "in the key poll of a pair", 10);
+    // The six pairs answered, the output menu waits in its own key poll.
+    if (write(child.master, "aaaaaa", 6) == 6 && wait_for_text(child.master, "rinter")) {
+      read_output(child.master, 300, false);
+      report_idle(child, "at the output menu", 10);
+    }
   }
   stop(child);
   std::remove((dir + "/FRUIT.TXT").c_str());

@@ -43,6 +43,8 @@ KeyWait FdKeySource::next_key(KeyPress& key, milliseconds timeout) {
     }
     if (at_end_) return KeyWait::end_of_input;
     milliseconds wait = kWaitForever;
+    // Half a sequence goes on to its end or its deadline within the same wait.
+    if (timeout == kUntilWoken && polled && !decoder_.waiting()) return KeyWait::nothing;
     if (timeout >= milliseconds(0)) {
       const auto spent = std::chrono::duration_cast<milliseconds>(clock_.monotonic() - start);
       wait = std::max(milliseconds(0), timeout - spent);

@@ -237,12 +237,21 @@ void record_answer(char answer) {
   }
   ++j.answers_in_file;
   j.unsynced = true;
-  if (j.answers_taken >= j.pairs || sync_due(j)) sync_now(j);
+  if (j.answers_taken >= j.pairs || sync_due(j)) {
+    sync_now(j);
+  } else {
+    wake_key_poll_at(j.last_sync + kSyncInterval);  // the pair's key poll syncs it then
+  }
 }
 
 void answer_journal_idle() {
   AnswerJournal& j = journal();
-  if (j.on && j.unsynced && sync_due(j)) sync_now(j);
+  if (!j.on || !j.unsynced) return;
+  if (sync_due(j)) {
+    sync_now(j);
+  } else {
+    wake_key_poll_at(j.last_sync + kSyncInterval);
+  }
 }
 
 void remove_answer_journal() {

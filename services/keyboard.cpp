@@ -1,10 +1,13 @@
 #include "services/keyboard.hpp"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <optional>
 #include <utility>
 
 #include "host/key_decoder.hpp"
+#include "services/channels.hpp"
 #include "services/console.hpp"
 #include "services/runtime_errors.hpp"
 
@@ -13,14 +16,12 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// An empty poll waits this long for a key, so that a key loop costs no CPU.
-constexpr milliseconds kPollWait{10};
-
 struct Keyboard {
   KeySource* source = nullptr;
   bool terminal = true;
   std::optional<KeyPress> lookahead;  // taken from the source to see whether a key waits
   std::deque<KeyPress> ahead;         // put before every waiting key (a journal's answers)
+  std::optional<std::chrono::steady_clock::time_point> wake_at;  // a key poll returns "" then
 };
 
 Keyboard& keyboard() {
@@ -41,7 +42,7 @@ KeyWait take_key(KeyPress& key, milliseconds timeout) {
     return KeyWait::key;
   }
   if (k.source == nullptr)
-    return timeout < milliseconds(0) ? KeyWait::end_of_input : KeyWait::nothing;
+    return timeout == kWaitForever ? KeyWait::end_of_input : KeyWait::nothing;
   return k.source->next_key(key, timeout);
 }
 
@@ -407,14 +408,24 @@ std::string key_text(KeyPress key) {
   return {};
 }
 
+// On a terminal the poll sleeps until something happens, so that a key loop costs no CPU and
+// no timed wake-ups, or until a due time; a redirected input waits for its next byte.
+milliseconds poll_wait(const Keyboard& k) {
+  if (!k.terminal) return kWaitForever;
+  if (!k.wake_at) return kUntilWoken;
+  const auto left = *k.wake_at - clock().monotonic();
+  return std::max(milliseconds(0), std::chrono::ceil<milliseconds>(left));
+}
+
 Text poll_key() {
   present_console();
   Keyboard& k = keyboard();
-  milliseconds wait = k.terminal ? kPollWait : kWaitForever;
+  milliseconds wait = poll_wait(k);
   for (;;) {
     KeyPress key;
     switch (take_key(key, wait)) {
       case KeyWait::nothing:
+        if (k.wake_at && clock().monotonic() >= *k.wake_at) k.wake_at.reset();
         return Text();
       case KeyWait::end_of_input:
         end_program();
@@ -438,6 +449,7 @@ void attach_key_source(KeySource* source, bool is_terminal) {
   k.terminal = is_terminal;
   k.lookahead.reset();
   k.ahead.clear();
+  k.wake_at.reset();
 }
 
 void type_ahead_keys(std::string_view characters) {
@@ -445,6 +457,11 @@ void type_ahead_keys(std::string_view characters) {
   for (auto c = characters.rbegin(); c != characters.rend(); ++c) {
     k.ahead.push_front(KeyPress::character(static_cast<std::uint8_t>(*c)));
   }
+}
+
+void wake_key_poll_at(std::chrono::steady_clock::time_point when) {
+  Keyboard& k = keyboard();
+  if (!k.wake_at || when < *k.wake_at) k.wake_at = when;
 }
 
 void discard_typed_keys() {
@@ -486,8 +503,7 @@ KeyWait ScriptedKeys::next_key(KeyPress& key, std::chrono::milliseconds timeout)
     }
   }
   // A wait without limit on an empty script would never end: the script is at its end.
-  return ended_ || timeout < std::chrono::milliseconds(0) ? KeyWait::end_of_input
-                                                          : KeyWait::nothing;
+  return ended_ || timeout == kWaitForever ? KeyWait::end_of_input : KeyWait::nothing;
 }
 
 }  // namespace duelsort

@@ -2,6 +2,7 @@
 // redirected standard input, or of a script in tests).
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <optional>
 #include <string>
@@ -25,6 +26,10 @@ void attach_key_source(KeySource* source, bool is_terminal);
 // Keys put ahead of every key waiting, as if typed before them (each byte a character key):
 // the answer journal's replay. Nothing drops them but the discard of an end.
 void type_ahead_keys(std::string_view characters);
+
+// Something falls due at `when` (answers to sync to the disk): a key poll on a terminal that is
+// still asleep then returns "", once. The earliest of several due times holds.
+void wake_key_poll_at(std::chrono::steady_clock::time_point when);
 
 // The end with an error pending: keys typed so far are dropped, then one key press is awaited.
 void discard_typed_keys();

@@ -1,0 +1,112 @@
+// The key poll on a terminal sleeps until something happens: no timed wake-ups while a user
+// thinks about a pair.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "host/clock.hpp"
+#include "host/key_input.hpp"
+#include "services/keyboard.hpp"
+
+namespace duelsort {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Pipe {
+  Pipe() {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    read_end = fds[0];
+    write_end = fds[1];
+  }
+  ~Pipe() {
+    close(read_end);
+    close(write_end);
+  }
+  void write_bytes(std::string_view bytes) const {
+    EXPECT_EQ(write(write_end, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  int read_end = -1;
+  int write_end = -1;
+};
+
+std::string poll() {
+  return std::string(poll_key().bytes());
+}
+
+// Writes `bytes` to `pipe` a while after the poll has started sleeping.
+std::thread later(const Pipe& pipe, std::string_view bytes) {
+  return std::thread([&pipe, bytes] {
+    std::this_thread::sleep_for(150ms);
+    pipe.write_bytes(bytes);
+  });
+}
+
+TEST(KeyWait, ThePollSleepsUntilAByteComes) {
+  Pipe input;
+  FdKeySource source(input.read_end, true, KeyDecoder(KeyTable::built_in()), -1, nullptr,
+                     system_clock());
+  attach_key_source(&source, true);
+  std::thread typist = later(input, "a");
+  EXPECT_EQ(poll(), "a") << "the poll woke up before anything happened";
+  typist.join();
+  input.write_bytes("bc");
+  EXPECT_EQ(poll(), "b") << "a waiting key is taken at once";
+  EXPECT_EQ(poll(), "c");
+  attach_key_source(nullptr, true);
+}
+
+TEST(KeyWait, ALoneEscIsTakenAtItsDeadlineWithinOnePoll) {
+  Pipe input;
+  FdKeySource source(input.read_end, true, KeyDecoder(KeyTable::built_in(), 80ms), -1, nullptr,
+                     system_clock());
+  attach_key_source(&source, true);
+  std::thread typist = later(input, "\x1b");
+  EXPECT_EQ(poll(), "\x1b");
+  typist.join();
+  attach_key_source(nullptr, true);
+}
+
+TEST(KeyWait, AWakeUpThatMakesNoKeyGivesNothing) {
+  Pipe input;
+  Pipe wakeup;
+  int checks = 0;
+  FdKeySource source(
+      input.read_end, true, KeyDecoder(KeyTable::built_in()), wakeup.read_end,
+      [&] {
+        char byte;
+        EXPECT_EQ(read(wakeup.read_end, &byte, 1), 1);
+        ++checks;
+        return false;  // a resize, say: the caller's loop presents again and polls on
+      },
+      system_clock());
+  attach_key_source(&source, true);
+  std::thread signal = later(wakeup, "s");
+  EXPECT_EQ(poll(), "");
+  signal.join();
+  EXPECT_EQ(checks, 1);
+  attach_key_source(nullptr, true);
+}
+
+// Something due later (an answer to sync to the disk) wakes the poll once, at its time.
+TEST(KeyWait, ADueTimeWakesThePollOnce) {
+  Pipe input;
+  FdKeySource source(input.read_end, true, KeyDecoder(KeyTable::built_in()), -1, nullptr,
+                     system_clock());
+  attach_key_source(&source, true);
+  const auto started = std::chrono::steady_clock::now();
+  wake_key_poll_at(started + 100ms);
+  EXPECT_EQ(poll(), "");
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 100ms);
+  std::thread typist = later(input, "k");
+  EXPECT_EQ(poll(), "k") << "the due time woke the poll a second time";
+  typist.join();
+  attach_key_source(nullptr, true);
+}
+
+}  // namespace
+}  // namespace duelsort
