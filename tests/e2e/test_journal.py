@@ -86,15 +86,17 @@ class JournalTest(unittest.TestCase):
                     rs.start_list(s, "trees.txt")
                     s.wait_until(pair_shown(0), "the first pair")
                     s.type(ANSWERS[:CUT])
-                    s.wait_until(pair_shown(CUT), "the first pair not answered")
+                    answered = s.wait_until(pair_shown(CUT), "the first pair not answered")
                     self.assertEqual(read(self.journal), HEADER + ANSWERS[:CUT].encode())
                     os.kill(s.pid(), sig)
                     self.assertEqual(s.wait_exit(), status)
                 self.assertEqual(read(self.journal), HEADER + ANSWERS[:CUT].encode())
                 with self.session(self.journal) as s:
                     rs.start_list(s, "trees.txt")
-                    # The answered pairs pass by; the program waits at the first one not answered.
-                    s.wait_until(pair_shown(CUT), "the first pair not answered")
+                    # The answered pairs pass by; the program waits at the first one not answered,
+                    # on the screen that answering them by hand left.
+                    replayed = s.wait_until(pair_shown(CUT), "the first pair not answered")
+                    self.assertEqual(replayed, answered)
                     self.assertEqual(read(self.journal), HEADER + ANSWERS[:CUT].encode(),
                                      "replayed answers are not written again")
                     s.type(ANSWERS[CUT:])
