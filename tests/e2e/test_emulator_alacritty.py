@@ -1,0 +1,14 @@
+"""The program in alacritty, with Mesa's software OpenGL, on a private X server, with real key presses."""
+
+import unittest
+
+import emulator
+from emulator_cases import EmulatorCases
+
+
+class AlacrittyTests(EmulatorCases, unittest.TestCase):
+    emulator = emulator.Alacritty()
+
+
+if __name__ == "__main__":
+    emulator.main()
