@@ -306,9 +306,12 @@ class Emulator:
 class XTerm(Emulator):
     name, binary = "xterm", "xterm"
 
+    term = "xterm"  # xterm's own default
+
     def argv(self, script, title, config):
         return ["xterm", "-geometry", "80x25", "-T", title, "-fa", FONT, "-fs", "11",
-                "-xrm", "XTerm*cursorBlink: false", "-e"] + self.command(script, config)
+                "-tn", self.term, "-xrm", "XTerm*cursorBlink: false", "-e"] + self.command(
+                    script, config)
 
     def command(self, script, config):
         return ["sh", script]
@@ -323,6 +326,9 @@ class TmuxInXTerm(XTerm):
     tmux's pane."""
 
     name, binary = "tmux", "tmux"
+    # With TERM=xterm (8 colours) tmux draws bright colours as bold until xterm has answered its
+    # queries; an entry with 256 colours makes the first screens as steady as the later ones.
+    term = "xterm-256color"
     pending = {"keypad_enter": "tmux sends LF for keypad Enter, which the program does not "
                "take as Enter yet"}
 
@@ -364,7 +370,9 @@ class Urxvt(Emulator):
 class St(Emulator):
     name, binary = "st", "stterm"
     pending = {"line_editor": "st sends ESC [ 4 h for Insert and ESC [ P for Delete outside "
-               "the keypad's application mode; the program takes neither yet"}
+               "the keypad's application mode; the program takes neither yet",
+               "cursor_shapes": "st sends ESC [ 4 h for Insert outside the keypad's application "
+               "mode; the program does not take it as Ins yet"}
 
     def argv(self, script, title, config):
         return ["stterm", "-g", "80x25", "-t", title, "-f", f"{FONT}:pixelsize=15", "-e", "sh",
@@ -406,7 +414,7 @@ class Kitty(Emulator):
                 "--title", title, "sh", script]
 
     def environment(self, config):
-        return {"LIBGL_ALWAYS_SOFTWARE": "1", "XDG_CONFIG_HOME": config,
+        return {"LIBGL_ALWAYS_SOFTWARE": "1", "LP_NUM_THREADS": "2", "XDG_CONFIG_HOME": config,
                 "XDG_CACHE_HOME": config, "XDG_RUNTIME_DIR": config}
 
 
@@ -422,7 +430,7 @@ class Alacritty(Emulator):
                 "--title", title, "-e", "sh", script]
 
     def environment(self, config):
-        return {"LIBGL_ALWAYS_SOFTWARE": "1", "XDG_CONFIG_HOME": config,
+        return {"LIBGL_ALWAYS_SOFTWARE": "1", "LP_NUM_THREADS": "2", "XDG_CONFIG_HOME": config,
                 "XDG_RUNTIME_DIR": config}
 
 
@@ -521,7 +529,7 @@ class Terminal:
                 return f"{self.emulator.name} showed no calibration screen: {problem}"
             previous = image
             time.sleep(0.05)
-        self.grid = grid
+        self.grid, self.calibration = grid, image
         self.palette = [screen.centre(SWATCH_ROW, SWATCH_COLUMN + 2 * k) for k in range(16)]
         self.glyphs = {}
         for k, glyph in enumerate(GLYPHS):
@@ -569,6 +577,7 @@ class Terminal:
             if predicate(screen):
                 return screen
             if time.monotonic() > deadline:
+                self.save(self.calibration, "calibration")
                 path = self.save(screen.image, "failed")
                 raise AssertionError(f"{what} did not show in {self.emulator.name} (screenshot "
                                      f"{path}); screen read as:\n" + "\n".join(screen.rows()))

@@ -50,11 +50,6 @@ def golden(name):
     return (lines + [""] * 25)[:25], cursor
 
 
-def ansi_palette_index(pc):
-    """The colour number of the terminal's 16-colour palette that PC colour `pc` is shown in."""
-    return em.pc_to_ansi(pc)
-
-
 class EmulatorCases:
     """Mixed into a unittest.TestCase by each emulator's test file, which sets `emulator`."""
 
@@ -107,18 +102,16 @@ class EmulatorCases:
     def assert_cells(self, t, screen, cells, exact):
         """Each known cell is in its PC colours: `exact` the VGA palette's own, else the entries
         of the emulator's palette (read from its calibration screen)."""
-        def expected(pc, foreground):
-            if exact:
-                return em.rgb(em.VGA[pc])
-            return t.palette[ansi_palette_index(pc)]
+        def expected(pc):
+            return em.rgb(em.VGA[pc]) if exact else t.palette[em.pc_to_ansi(pc)]
         for row, column, what, fg, bg in cells:
             with self.subTest(cell=what, row=row, column=column, exact=exact):
                 ink = screen.ink(row, column)
                 background = ink.background if fg is not None else screen.centre(row, column)
-                self.assertEqual(background, expected(bg, False), f"background of {what}")
+                self.assertEqual(background, expected(bg), f"background of {what}")
                 if fg is not None:
                     self.assertFalse(ink.blank(), f"{what} shows a glyph")
-                    self.assertLessEqual(em.distance(ink.far, expected(fg, True)), 8,
+                    self.assertLessEqual(em.distance(ink.far, expected(fg)), 8,
                                          f"foreground of {what}: {ink.far}")
 
     def assert_box_line(self, screen):
@@ -135,11 +128,11 @@ class EmulatorCases:
         self.assertFalse(horizontal.blank(), "the top line of the box is drawn")
         self.assertEqual(runs(horizontal.rows_with_ink()), 2, "═ has two strokes")
         # Some fonts leave a pixel free at a cell's edge; the look-alikes leave far more.
-        self.assertLessEqual(horizontal.columns_with_ink(), list(range(1, w - 1)),
+        self.assertLessEqual(set(range(1, w - 1)), set(horizontal.columns_with_ink()),
                              "═ reaches both sides")
         vertical = screen.ink(5, 21)
         self.assertEqual(runs(vertical.columns_with_ink()), 2, "║ has two strokes")
-        self.assertLessEqual(vertical.rows_with_ink(), list(range(1, h - 1)),
+        self.assertLessEqual(set(range(1, h - 1)), set(vertical.rows_with_ink()),
                              "║ reaches top and bottom")
 
     def answer_pairs(self, t):
@@ -151,8 +144,7 @@ class EmulatorCases:
 
     def finish_with_report(self, t):
         t.type("f")
-        t.wait(lambda s: ANOTHER in s.row(15), "the another-output "
-               "question")
+        t.wait(lambda s: ANOTHER in s.row(15), "the another-output question")
         t.type("n")
         self.assertEqual(t.wait_exit(), 0, "exit status")
         with open(os.path.join(t.work, "DUELSORT.DAT"), "rb") as f:

@@ -1,4 +1,4 @@
-"""The program in alacritty, with Mesa's software OpenGL, on a private X server, with real key presses."""
+"""The program in alacritty (Mesa's software OpenGL) on a private X server, with real keys."""
 
 import unittest
 

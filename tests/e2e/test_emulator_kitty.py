@@ -1,4 +1,4 @@
-"""The program in kitty, with Mesa's software OpenGL, on a private X server, with real key presses."""
+"""The program in kitty (Mesa's software OpenGL) on a private X server, with real key presses."""
 
 import unittest
 
