@@ -1,0 +1,75 @@
+"""Standard input, output or error closed at start: each is taken as /dev/null before the program
+opens anything, so that no file of its own stands in for them. A closed standard input is then an
+empty redirected input."""
+
+import os
+import shutil
+import signal
+import tempfile
+import unittest
+
+import harness
+from terminal_bytes import Entry, RawSession
+
+CLOSING = """#!/bin/sh
+# Runs the program with the descriptors named in $CLOSE closed.
+case "$CLOSE" in
+  0) exec "$@" <&- ;;
+  1) exec "$@" >&- ;;
+  012) exec "$@" <&- >&- 2>&- ;;
+esac
+"""
+
+
+class ClosedDescriptors(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="duelsort-closed-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        self.wrapper = os.path.join(self.work, "close.sh")
+        with open(self.wrapper, "w") as f:
+            f.write(CLOSING)
+        os.chmod(self.wrapper, 0o755)
+
+    def session(self, closed):
+        real, harness.BIN = harness.BIN, self.wrapper
+        try:
+            return RawSession(args=[real], cwd=self.work, env={"CLOSE": closed})
+        finally:
+            harness.BIN = real
+
+    def kill_on_failure(self, s):
+        """A program that does not end is not left behind by a failing test."""
+        pid = s.pid()
+
+        def kill():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        if pid:
+            self.addCleanup(kill)
+
+    def test_a_closed_standard_input_is_an_empty_input(self):
+        entry = Entry("xterm-256color")
+        for closed in ("0", "012"):
+            with self.subTest(closed=closed), self.session(closed) as s:
+                self.kill_on_failure(s)
+                # The screen still reaches the terminal (standard output, else /dev/tty), and
+                # the first key wait meets the end of the input.
+                s.wait_for("Untrapped Error:  62")
+                self.assertEqual(s.wait_exit(), 0)
+                self.assertEqual(s.stty_after(), s.stty_before())
+                self.assertTrue(entry.ends_with_reset(s.raw()))
+
+    def test_a_closed_standard_output_leaves_the_keyboard_working(self):
+        with self.session("1") as s:
+            self.kill_on_failure(s)
+            s.wait_for("Enter Data File Name:")
+            s.type("END")
+            s.keys("Enter")
+            self.assertEqual(s.wait_exit(), 0)
+            self.assertEqual(s.stty_after(), s.stty_before())
+
+
+if __name__ == "__main__":
+    unittest.main()

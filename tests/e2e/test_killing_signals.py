@@ -1,0 +1,86 @@
+"""Signals whose default ends the process end it through the terminal restore first, then take
+that default; a file size limit is a full disk (or a printer out of paper), not a killing
+signal."""
+
+import os
+import shutil
+import signal
+import tempfile
+import unittest
+
+import harness
+import ranking_support as rs
+from terminal_bytes import Entry, RawSession, foreign
+from test_exit_paths import at_prompt, cursor_visible
+
+FILE_LIMIT = """#!/bin/bash
+# The program under a file size limit of 4096 bytes.
+ulimit -f 4
+exec "$@"
+"""
+
+
+class KillingSignals(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="duelsort-kill-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        self.entry = Entry("xterm-256color")
+
+    def assert_restored(self, s, status, shown):
+        self.assertEqual(s.wait_exit(), status)
+        self.assertEqual(s.stty_after(), s.stty_before(), "terminal settings")
+        self.assertTrue(cursor_visible(s), "the cursor is shown")
+        rows = s.rows()
+        self.assertTrue(any(shown in r for r in rows), "the last screen stays:\n" +
+                        "\n".join(rows))
+        raw = s.raw()
+        self.assertTrue(self.entry.ends_with_reset(raw), f"the output ends {raw[-60:]!r}")
+        self.assertEqual(foreign(self.entry.program_output(raw)), [])
+
+    def test_each_signal_that_ends_the_process_restores_the_terminal_first(self):
+        ending = [signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM,
+                  signal.SIGPROF, signal.SIGXCPU, signal.SIGIO, signal.SIGPWR,
+                  signal.SIGRTMIN, signal.SIGRTMAX]
+        faults = [signal.SIGSYS, signal.SIGTRAP, signal.SIGILL]
+        for sig in ending + faults:
+            with self.subTest(signal=sig.name), RawSession(cwd=self.work) as s:
+                at_prompt(s)
+                s.type("fru")
+                s.wait_for("fru")
+                os.kill(s.pid(), sig)
+                self.assert_restored(s, 128 + sig, "fru")
+
+    def session_under_file_limit(self, env):
+        wrapper = os.path.join(self.work, "limit.sh")
+        with open(wrapper, "w") as f:
+            f.write(FILE_LIMIT)
+        os.chmod(wrapper, 0o755)
+        real, harness.BIN = harness.BIN, wrapper
+        try:
+            return RawSession(args=[real], cwd=self.work, env=env)
+        finally:
+            harness.BIN = real
+
+    def test_a_file_size_limit_is_a_full_disk_or_a_printer_out_of_paper(self):
+        items = [f"{k:03d} " + "q" * 76 for k in range(60)]  # a report of about 5 KB
+        rs.write_list(self.work, "long.txt", items)
+        with self.session_under_file_limit({"DUELSORT_LPT1": "printed.txt"}) as s:
+            rs.start_list(s, "long.txt")
+            s.wait_for("Enter Choice:")
+            rs.answer_all(s, "a", len(items))
+            rs.wait_for_menu(s)
+            # The printer is a file: the limit is paper running out, and the menu comes back.
+            s.type("p")
+            s.wait_for(" Printer Not Ready ")
+            s.wait_until(lambda rows: "Printer Not Ready" not in rows[22], "row 23 blanked")
+            rs.wait_for_menu(s)
+            self.assertEqual(os.path.getsize(os.path.join(self.work, "printed.txt")), 4096)
+            # The report file: a full disk, which the trap does not handle.
+            s.type("f")
+            s.wait_for("Untrapped Error:  61")
+            self.assert_restored(s, 0, "Untrapped Error:  61")
+            self.assertEqual(os.path.getsize(os.path.join(self.work, "DUELSORT.DAT")), 4096)
+
+
+if __name__ == "__main__":
+    unittest.main()

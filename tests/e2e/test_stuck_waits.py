@@ -1,0 +1,208 @@
+"""Waits that are not key waits end on SIGTERM, SIGHUP and SIGQUIT as a key wait does: an opening
+that blocks (a FIFO with nobody at the other end), a list read that never ends (/dev/zero, the
+terminal itself), a printer that takes no bytes, and a printer command that never ends. Each ends
+through the end and the terminal restore, then by its own signal; a printer command still running
+is ended with it."""
+
+import fcntl
+import os
+import shutil
+import signal
+import struct
+import tempfile
+import termios
+import time
+import unittest
+
+import ranking_support as rs
+from terminal_bytes import Entry, RawSession, foreign
+from test_exit_paths import at_prompt, cursor_visible
+
+F_SETPIPE_SZ = getattr(fcntl, "F_SETPIPE_SZ", 1031)
+
+
+def bytes_read(pid):
+    """What the process has read so far (every read call counts), from /proc."""
+    with open(f"/proc/{pid}/io") as f:
+        for line in f:
+            if line.startswith("rchar:"):
+                return int(line.split()[1])
+    raise AssertionError("no rchar in /proc/<pid>/io")
+
+
+def press_and_wait_taken(s, pid, press):
+    """Presses a key and waits until the program has read it: from then on it is past the key wait
+    and on its way into the wait under test."""
+    before = bytes_read(pid)
+    press()
+    deadline = time.monotonic() + 10
+    while bytes_read(pid) == before:
+        if time.monotonic() > deadline:
+            raise AssertionError("the program did not read the key")
+        time.sleep(0.01)
+
+
+def queued(fd):
+    """Bytes waiting in a pipe."""
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+
+
+def group_gone(pgid):
+    try:
+        os.killpg(pgid, 0)
+    except ProcessLookupError:
+        return True
+    return False
+
+
+def wait_for_file(path, timeout=10.0):
+    deadline = time.monotonic() + timeout
+    while not (os.path.exists(path) and os.path.getsize(path) > 0):
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{path} did not appear")
+        time.sleep(0.01)
+    with open(path) as f:
+        return int(f.read().split()[0])
+
+
+class StuckWaits(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="duelsort-waits-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        rs.write_list(self.work, "fruit.txt", ["Apple", "Banana", "Cherry"])
+        self.entry = Entry("xterm-256color")
+
+    def kill_on_failure(self, pid):
+        """A program that does not end is not left behind by a failing test."""
+        def kill():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        self.addCleanup(kill)
+
+    def at_name(self, s, name):
+        """Types `name` at the list prompt and presses Enter once it shows."""
+        at_prompt(s)
+        s.type(name)
+        s.wait_for(name)
+        pid = s.pid()
+        self.kill_on_failure(pid)
+        press_and_wait_taken(s, pid, lambda: s.keys("Enter"))
+        return pid
+
+    def at_menu_key(self, s, key):
+        """Loads the three fruits, answers the pairs and presses `key` at the output menu."""
+        at_prompt(s)
+        pid = s.pid()
+        self.kill_on_failure(pid)
+        s.type("fruit.txt")
+        s.keys("Enter")
+        s.wait_for("Enter Choice:")
+        s.type("aaa")
+        rs.wait_for_menu(s)
+        press_and_wait_taken(s, pid, lambda: s.type(key))
+        return pid
+
+    def assert_ended_by(self, s, sig, shown):
+        self.assertEqual(s.wait_exit(), 128 + sig, "ended by its own signal")
+        self.assertEqual(s.stty_after(), s.stty_before(), "terminal settings")
+        self.assertTrue(cursor_visible(s), "the cursor is shown")
+        rows = s.rows()
+        self.assertTrue(any(text in r for r in rows for text in shown),
+                        "the last screen stays:\n" +
+                        "\n".join(rows))
+        raw = s.raw()
+        self.assertTrue(self.entry.ends_with_reset(raw), f"the output ends {raw[-60:]!r}")
+        self.assertEqual(foreign(self.entry.program_output(raw)), [])
+
+    def test_list_waits_end_on_each_signal(self):
+        os.mkfifo(os.path.join(self.work, "pipe.txt"))
+        os.mkfifo(os.path.join(self.work, "quiet.txt"))
+        # (the list typed, the signal, whether a writer holds the FIFO open and says nothing)
+        cases = [
+            ("pipe.txt", signal.SIGTERM, False),  # nobody at the other end: the opening waits
+            ("pipe.txt", signal.SIGHUP, False),
+            ("quiet.txt", signal.SIGQUIT, True),  # a writer that never writes: the read waits
+            ("/dev/zero", signal.SIGTERM, False),  # NULs for ever: the line never ends
+            ("/dev/zero", signal.SIGHUP, False),
+            ("/dev/tty", signal.SIGTERM, False),  # the terminal, where nobody types
+        ]
+        for name, sig, writer in cases:
+            with self.subTest(name=name, signal=sig.name), RawSession(cwd=self.work) as s:
+                pid = self.at_name(s, name)
+                if writer:
+                    deadline = time.monotonic() + 10
+                    while True:
+                        try:
+                            fd = os.open(os.path.join(self.work, name),
+                                         os.O_WRONLY | os.O_NONBLOCK)
+                            break
+                        except OSError:  # the program has not opened it yet
+                            self.assertLess(time.monotonic(), deadline, "no reader came")
+                            time.sleep(0.01)
+                    self.addCleanup(os.close, fd)
+                os.kill(pid, sig)
+                self.assert_ended_by(s, sig, (name, name.upper()))
+
+    def test_report_file_fifo_without_a_reader_ends_on_sigterm(self):
+        os.mkfifo(os.path.join(self.work, "DUELSORT.DAT"))
+        with RawSession(cwd=self.work) as s:
+            pid = self.at_menu_key(s, "f")
+            os.kill(pid, signal.SIGTERM)
+            self.assert_ended_by(s, signal.SIGTERM, (rs.MENU,))
+
+    def test_printer_that_takes_no_bytes_ends_on_sigterm(self):
+        # A printer FIFO whose reader never reads, with the smallest pipe there is: the report
+        # fills it at once and every further byte waits.
+        printer = os.path.join(self.work, "printer")
+        os.mkfifo(printer)
+        reader = os.open(printer, os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, reader)
+        fcntl.fcntl(reader, F_SETPIPE_SZ, 4096)
+        items = [f"{k:03d} " + "p" * 70 for k in range(60)]
+        rs.write_list(self.work, "long.txt", items)
+        with RawSession(cwd=self.work, env={"DUELSORT_LPT1": printer}) as s:
+            at_prompt(s)
+            pid = s.pid()
+            self.kill_on_failure(pid)
+            s.type("long.txt")
+            s.keys("Enter")
+            s.wait_for("Enter Choice:")
+            rs.answer_all(s, "a", len(items))
+            rs.wait_for_menu(s)
+            press_and_wait_taken(s, pid, lambda: s.type("p"))
+            # The pipe is full once 4096 bytes wait in it: the program waits to send the rest.
+            deadline = time.monotonic() + 10
+            while queued(reader) < 4096:
+                self.assertLess(time.monotonic(), deadline, "the printer pipe did not fill")
+                time.sleep(0.01)
+            os.kill(pid, signal.SIGTERM)
+            self.assert_ended_by(s, signal.SIGTERM, (rs.MENU,))
+
+    def test_printer_command_still_running_is_ended_with_the_program(self):
+        # (the command, the signal): one that ends on SIGTERM, one that ignores it and needs the
+        # SIGKILL that follows a second later.
+        cases = [
+            ("echo $$ > cmd.pid; exec sleep 1000", signal.SIGTERM),
+            ("trap '' TERM; echo $$ > cmd.pid; sleep 1000; :", signal.SIGQUIT),
+        ]
+        for command, sig in cases:
+            pid_file = os.path.join(self.work, "cmd.pid")
+            if os.path.exists(pid_file):
+                os.unlink(pid_file)
+            env = {"DUELSORT_LPT1": f"|cd {self.work} && {command}"}
+            with self.subTest(command), RawSession(cwd=self.work, env=env) as s:
+                pid = self.at_menu_key(s, "p")
+                group = wait_for_file(pid_file)
+                self.addCleanup(lambda g=group: group_gone(g) or os.killpg(g, signal.SIGKILL))
+                os.kill(pid, sig)
+                self.assert_ended_by(s, sig, (rs.MENU,))
+                deadline = time.monotonic() + 10
+                while not group_gone(group):
+                    self.assertLess(time.monotonic(), deadline, "the printer command lives on")
+                    time.sleep(0.02)
+
+
+if __name__ == "__main__":
+    unittest.main()
