@@ -277,7 +277,7 @@ void open_disk_file(Channel& channel, const FileName& name, ChannelMode mode) {
     channel.truncate_pending = true;
   }
   if (error != 0) raise_error(disk_open_error(error, mode), op::kOpen);
-  channel.name = Text(std::string_view(name.full_name).substr(0, kMaxTextLength));
+  channel.name = Text(std::string_view(name.typed_name).substr(0, kMaxTextLength));
 }
 
 // Takes channel `number` out of the table: from here on it is closed, whatever follows.
@@ -507,7 +507,7 @@ Text date_text() {
   char text[16];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", std::clamp(now.month, 0, 99),
                 std::clamp(now.day, 0, 99), std::clamp(now.year, 0, 9999));
-  return Text(text);
+  return Text(std::string_view(text));
 }
 
 float seconds_since_midnight() {

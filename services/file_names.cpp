@@ -54,9 +54,11 @@ void end_part(std::string& part, FileName& name) {
   part.clear();
 }
 
-std::string shown_name(const FileName& name) {
+std::string shown_name(const FileName& name, bool with_host_prefix) {
   std::string shown = "C:";
-  for (const auto& component : name.host_prefix) shown += "\\" + component;
+  if (with_host_prefix) {
+    for (const auto& component : name.host_prefix) shown += "\\" + component;
+  }
   for (const auto& part : name.parts) shown += "\\" + part;
   if (shown.size() == 2) shown += "\\";
   return shown;
@@ -133,7 +135,8 @@ FileName normalise_file_name(std::string_view typed, std::string_view working_di
   end_part(part, name);
   if (typed_length(name) > kMaxFullNameLength) bad_name();
   if (other_drive) raise_error(kDeviceUnavailable, op::kOpen);
-  name.full_name = shown_name(name);
+  name.full_name = shown_name(name, true);
+  name.typed_name = shown_name(name, false);
   return name;
 }
 

@@ -17,6 +17,7 @@ struct FileName {
   std::vector<std::string> host_prefix;  // what is left of the working directory's components
   std::vector<std::string> parts;        // the typed parts: upper case, at most one "." each
   std::string full_name;                 // C:\ and the parts, the way the name is shown
+  std::string typed_name;                // C:\ and the typed parts only: what the rules made
 };
 
 // Control bytes, bytes from 127 up, the double quote, the wildcards * and ?, and + , : ; < = > [ ]

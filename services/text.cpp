@@ -22,7 +22,11 @@ TextStore& text_store() {
   return store;
 }
 
-Text::Text(const char* literal) : Text(std::string_view(literal)) {}
+Text::Text(const char* literal) : bytes_(literal) {
+  if (bytes_.size() > static_cast<size_t>(kMaxTextLength)) {
+    raise_error(kIllegalFunctionCall, op::kTextStore);
+  }
+}
 
 Text::Text(std::string_view bytes) {
   if (bytes.size() > static_cast<size_t>(kMaxTextLength)) {
@@ -30,12 +34,14 @@ Text::Text(std::string_view bytes) {
   }
   text_store().reserve(TextStore::cost_of(static_cast<int>(bytes.size())));
   bytes_.assign(bytes);
+  charged_ = true;
 }
 
 Text::Text(const Text& other) : Text(other.bytes()) {}
 
-Text::Text(Text&& other) noexcept : bytes_(std::move(other.bytes_)) {
+Text::Text(Text&& other) noexcept : bytes_(std::move(other.bytes_)), charged_(other.charged_) {
   other.bytes_.clear();
+  other.charged_ = false;
 }
 
 Text& Text::operator=(const Text& other) {
@@ -46,20 +52,21 @@ Text& Text::operator=(const Text& other) {
   return *this;
 }
 
-Text& Text::operator=(Text&& other) noexcept {
+Text& Text::operator=(Text&& other) {
   if (this != &other) {
-    Text taken(std::move(other));
+    Text taken = other.charged_ ? std::move(other) : Text(other.bytes());
     swap_texts(*this, taken);
   }
   return *this;
 }
 
 Text::~Text() {
-  text_store().release(TextStore::cost_of(length()));
+  if (charged_) text_store().release(TextStore::cost_of(length()));
 }
 
 void swap_texts(Text& a, Text& b) noexcept {
   a.bytes_.swap(b.bytes_);
+  std::swap(a.charged_, b.charged_);
 }
 
 Text to_upper(const Text& t) {

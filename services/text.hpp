@@ -30,12 +30,15 @@ TextStore& text_store();
 class Text {
  public:
   Text() noexcept = default;
+  // The program's literal texts are constants of the program: they cost the store nothing.
   Text(const char* literal);  // NOLINT: literals stand for texts everywhere in the logic
   explicit Text(std::string_view bytes);
   Text(const Text& other);
   Text(Text&& other) noexcept;
   Text& operator=(const Text& other);  // on error 14 the variable keeps its old text
-  Text& operator=(Text&& other) noexcept;
+  // A literal assigned is copied into the store (14 when it does not fit); any other text is
+  // taken over.
+  Text& operator=(Text&& other);
   ~Text();
 
   int length() const noexcept { return static_cast<int>(bytes_.size()); }
@@ -50,6 +53,7 @@ class Text {
 
  private:
   std::string bytes_;
+  bool charged_ = false;  // held in the store (every text but a literal)
 };
 
 Text to_upper(const Text& t);

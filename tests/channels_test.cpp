@@ -254,7 +254,7 @@ TEST_F(Channels, AnOpenChannelTakesItsRecordAndBufferFromTheTextStore) {
 
   // Leave less room than a disk channel needs: 14, and nothing is opened.
   const Text ballast(repeat(kMaxTextLength, 'b'));
-  const Text more_ballast(repeat(text_store().available() - 600, 'b'));
+  const Text more_ballast(repeat(text_store().available() - 500, 'b'));
   EXPECT_EQ(error_of([] { open_channel("list.txt", ChannelMode::input, 1); }), kOutOfStringSpace);
   EXPECT_EQ(error_of([] { channel_at_end(1); }), kBadFileNameOrNumber);
 }
