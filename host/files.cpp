@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +10,27 @@
 #include <climits>
 #include <cstring>
 
+#include "host/signals.hpp"
+
 namespace duelsort::host {
+namespace {
+
+constexpr std::chrono::milliseconds kWaitWithoutLimit{-1};
+constexpr std::chrono::milliseconds kReaderRetry{100};
+
+}  // namespace
+
+void open_closed_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is this one, as those below it are open by now.
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
 
 FileKind file_kind(const std::string& path, int& error) {
   struct stat st {};
@@ -74,12 +95,16 @@ bool File::is_regular() const {
 int File::read_some(void* into, std::size_t size, std::size_t& got) {
   got = 0;
   for (;;) {
+    // A FIFO or a device may keep us waiting, and endless bytes keep us reading: either way a
+    // terminating signal ends the program from here.
+    wait_for_fd(fd_, POLLIN, kWaitWithoutLimit);
     const ssize_t n = ::read(fd_, into, size);
     if (n >= 0) {
       got = static_cast<std::size_t>(n);
       return 0;
     }
-    if (errno != EINTR) return errno;
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+    if (errno != EINTR && terminating_signal() != 0) return errno;
   }
 }
 
@@ -101,7 +126,16 @@ int write_fully(int fd, const void* bytes, std::size_t size, std::size_t& writte
 }
 
 int File::write_all(const void* bytes, std::size_t size, std::size_t& written) {
-  return write_fully(fd_, bytes, size, written);
+  const auto* next = static_cast<const unsigned char*>(bytes);
+  written = 0;
+  for (;;) {
+    std::size_t part = 0;
+    const int error = write_fully(fd_, next + written, size - written, part);
+    written += part;
+    // A FIFO whose reader is slow: wait until it takes more, unless the program is ending.
+    if ((error != EAGAIN && error != EWOULDBLOCK) || terminating_signal() != 0) return error;
+    wait_for_fd(fd_, POLLOUT, kWaitWithoutLimit);
+  }
 }
 
 int File::cut_to_empty() {
@@ -119,7 +153,8 @@ int File::close() {
 }
 
 int open_for_reading(const std::string& path, File& file) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Never blocks: a FIFO without a writer is waited for by the reads, where a signal can end it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return errno;
   File opened(fd);
   struct stat st {};
@@ -130,11 +165,21 @@ int open_for_reading(const std::string& path, File& file) {
 }
 
 int open_for_writing(const std::string& path, bool create, File& file) {
-  const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | (create ? O_CREAT : 0);
-  const int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) return errno;
-  file = File(fd);
-  return 0;
+  // Never blocks: a FIFO without a reader refuses (ENXIO), and the system cannot tell us when one
+  // comes, so the opening is tried again at a gentle pace, watching for signals between tries.
+  const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (create ? O_CREAT : 0);
+  for (;;) {
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd >= 0) {
+      file = File(fd);
+      return 0;
+    }
+    const int error = errno;
+    int kind_error = 0;
+    if (error != ENXIO || file_kind(path, kind_error) != FileKind::fifo) return error;
+    if (terminating_signal() != 0) return error;
+    wait_for_fd(-1, 0, kReaderRetry);
+  }
 }
 
 }  // namespace duelsort::host

@@ -23,6 +23,10 @@ int list_directory(const std::string& path, std::vector<std::string>& names);
 // a signal handler.
 int write_fully(int fd, const void* bytes, std::size_t size, std::size_t& written);
 
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that no descriptor the
+// program opens later stands in for standard input, output or error. Called first at start.
+void open_closed_standard_descriptors();
+
 // One open file descriptor; closed by close() or when the object goes.
 class File {
  public:

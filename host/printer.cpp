@@ -5,14 +5,18 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <thread>
+
+#include "host/signals.hpp"
 
 #ifdef __linux__
 #include <linux/lp.h>
@@ -29,6 +33,11 @@ namespace {
 constexpr unsigned kLpMajor = 6;  // parallel-port printers
 constexpr std::chrono::milliseconds kPollStep{100};
 constexpr std::chrono::milliseconds kBusyRetry{10};
+constexpr std::chrono::milliseconds kWaitWithoutLimit{-1};
+constexpr std::chrono::milliseconds kCommandLook{50};
+// A command told to end (SIGTERM) gets this long before it is killed.
+constexpr std::chrono::milliseconds kCommandGrace{1000};
+constexpr std::chrono::milliseconds kCommandStep{10};
 
 // The parallel-port driver waits for paper and power by default; told to abort it reports them.
 void report_instead_of_waiting(int fd) {
@@ -70,7 +79,9 @@ std::string printer_setting(int n) {
 }
 
 Printer::~Printer() {
-  close();
+  // Never left waiting here: a command still running when its channel goes is ended.
+  out_.close();
+  if (command_ > 0) end_command();
 }
 
 int Printer::open(int n, const std::string& setting) {
@@ -163,10 +174,11 @@ int Printer::write_byte(std::uint8_t byte) {
     }
     // Some drivers say "writable" while still refusing; then retry at a gentle pace.
     if (ready_but_refused) std::this_thread::sleep_for(kBusyRetry);
+    if (terminating_signal() != 0) return ETIMEDOUT;  // the end does not wait for paper
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(timeout_ - waited);
-    pollfd watch{out_.fd(), POLLOUT, 0};
-    const int step = static_cast<int>(std::min(left, kPollStep).count()) + 1;
-    ready_but_refused = ::poll(&watch, 1, step) > 0;
+    const auto step = std::min(left, kPollStep) + std::chrono::milliseconds(1);
+    // A terminating signal ends the program from here.
+    ready_but_refused = wait_for_fd(out_.fd(), POLLOUT, step);
   }
 }
 
@@ -178,16 +190,55 @@ int Printer::send(std::uint8_t byte) {
 int Printer::close() {
   int error = out_.close();
   if (command_ > 0) {
-    // The command leads its own process group, so whatever it started stops with it.
-    if (stuck_ && ::kill(-command_, SIGTERM) != 0) ::kill(command_, SIGTERM);
-    int status = 0;
-    while (::waitpid(command_, &status, 0) < 0 && errno == EINTR) {
-    }
-    command_ = -1;
+    // Closing its input tells the command that the report is complete; it is waited for, except
+    // when it is stuck or the program is ending by a signal: then it is ended.
+    const int status = stuck_ || terminating_signal() != 0 ? end_command() : wait_for_command();
     if (error == 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) error = EIO;
   }
   stuck_ = false;
   return error;
+}
+
+int Printer::wait_for_command() {
+  int status = 0;
+  // Where the system gives a descriptor for the command's end it is waited for without waking;
+  // elsewhere its end is looked for at a gentle pace.
+#ifdef SYS_pidfd_open
+  File end(static_cast<int>(::syscall(SYS_pidfd_open, command_, 0)));
+#else
+  File end;
+#endif
+  for (;;) {
+    const pid_t done = ::waitpid(command_, &status, WNOHANG);
+    if (done == command_ || (done < 0 && errno != EINTR)) break;
+    // A terminating signal ends the program from here; the command is then ended by close().
+    wait_for_fd(end.fd(), POLLIN, end.is_open() ? kWaitWithoutLimit : kCommandLook);
+  }
+  command_ = -1;
+  return status;
+}
+
+int Printer::end_command() noexcept {
+  // The command leads its own process group, so whatever it started stops with it.
+  const pid_t group = command_;
+  if (::kill(-group, SIGTERM) != 0) ::kill(group, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + kCommandGrace;
+  int status = 0;
+  bool reaped = false;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!reaped) {
+      const pid_t done = ::waitpid(group, &status, WNOHANG);
+      reaped = done == group || (done < 0 && errno == ECHILD);
+    }
+    if (reaped && ::kill(-group, 0) != 0) break;  // nothing of the group is left
+    const timespec step{0, kCommandStep.count() * 1000 * 1000};
+    ::nanosleep(&step, nullptr);
+  }
+  if (::kill(-group, SIGKILL) != 0 && !reaped) ::kill(group, SIGKILL);
+  while (!reaped && ::waitpid(group, &status, 0) < 0 && errno == EINTR) {
+  }
+  command_ = -1;
+  return status;
 }
 
 }  // namespace duelsort::host

@@ -30,7 +30,8 @@ class Printer {
   // Sends one byte; 0 or errno, ETIMEDOUT when the printer took nothing for the timeout.
   int send(std::uint8_t byte);
   // Releases the printer; a command is waited for, and EIO reports that it failed. After a
-  // timeout the command is stuck and is stopped first.
+  // timeout the command is stuck, and while a terminating signal ends the program it is not
+  // waited for: either way it is ended (SIGTERM to its process group, SIGKILL a second later).
   int close();
 
   void set_timeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
@@ -40,6 +41,8 @@ class Printer {
   int open_path(const std::string& path, bool create);
   int start_command(const std::string& command);
   int write_byte(std::uint8_t byte);
+  int wait_for_command();      // returns its wait status
+  int end_command() noexcept;  // SIGTERM to its group, SIGKILL a second later; its wait status
 
   File out_;
   pid_t command_ = -1;

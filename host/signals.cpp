@@ -1,9 +1,11 @@
 #include "host/signals.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -16,6 +18,7 @@ int g_pipe[2] = {-1, -1};
 std::atomic<int> g_break{0};
 std::atomic<int> g_terminate{0};  // the first terminating signal that arrived
 std::atomic<int> g_stop{0};
+std::atomic<int> g_pending{0};  // any handled signal since the main flow last looked
 std::atomic<unsigned> g_resizes{0};
 std::atomic<unsigned> g_continues{0};
 std::atomic<EmergencyRestore> g_emergency{nullptr};
@@ -25,10 +28,28 @@ int g_terminating = 0;  // what the entry point raises again
 unsigned g_seen_resizes = 0;
 unsigned g_seen_continues = 0;
 
+// Signals whose default would end the process with the terminal raw: they end it through the
+// main flow's end, as SIGTERM does, and then by that default.
+constexpr int kEndingSignals[] = {
+    SIGTERM,   SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// Signals that mean a fault of the program: restored through the async-signal-safe path.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
+
 // Room for the crash handlers when the fault was a stack overflow.
 alignas(16) char g_alternate_stack[64 * 1024];
 
 void wake() {
+  g_pending = 1;
   const int saved = errno;
   if (g_pipe[1] >= 0) {
     const char byte = 1;
@@ -115,15 +136,17 @@ void install_signal_handlers() {
   stack.ss_size = sizeof g_alternate_stack;
   sigaltstack(&stack, nullptr);
 
-  for (int s : {SIGTERM, SIGHUP, SIGQUIT}) install(s, on_terminate, SA_RESTART, true);
+  for (int s : kEndingSignals) install(s, on_terminate, SA_RESTART, true);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) install(s, on_terminate, SA_RESTART, true);
   install(SIGINT, on_interrupt, SA_RESTART, true);
   install(SIGTSTP, on_stop, SA_RESTART, false);
   install(SIGWINCH, on_resize, SA_RESTART, false);
   install(SIGCONT, on_continue, SA_RESTART, false);
-  for (int s : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE}) {
+  for (int s : kCrashSignals) {
     install(s, on_crash, static_cast<int>(SA_ONSTACK | SA_RESETHAND), false);
   }
   signal(SIGPIPE, SIG_IGN);  // a printer command that has gone shows as EPIPE instead
+  signal(SIGXFSZ, SIG_IGN);  // a file size limit shows as EFBIG: a full disk, or out of paper
 }
 
 int signal_wakeup_fd() {
@@ -131,6 +154,7 @@ int signal_wakeup_fd() {
 }
 
 void drain_signal_wakeup() {
+  g_pending = 0;
   if (g_pipe[0] < 0) return;
   char buffer[64];
   while (read(g_pipe[0], buffer, sizeof buffer) > 0) {
@@ -159,6 +183,40 @@ void handle_pending_signals() {
     g_seen_continues = continues;
     if (g_responder) g_responder->redraw();
   }
+}
+
+bool wait_for_fd(int fd, short events, std::chrono::milliseconds timeout) {
+  using std::chrono::steady_clock;
+  if (g_terminating != 0) {
+    pollfd now{fd, events, 0};
+    return fd >= 0 && ::poll(&now, 1, 0) > 0;
+  }
+  const auto deadline = steady_clock::now() + timeout;
+  bool ready = false;
+  for (;;) {
+    pollfd watch[2] = {{fd, events, 0}, {g_pipe[0], POLLIN, 0}};
+    int wait = -1;
+    if (timeout >= std::chrono::milliseconds(0)) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
+      wait = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+    }
+    const int n = ::poll(watch, 2, wait);
+    if (n < 0 && errno != EINTR) break;  // nothing to wait on: let the caller's call report it
+    if (watch[1].revents != 0 || g_pending != 0) {
+      drain_signal_wakeup();
+      handle_pending_signals();  // may not return
+      if (g_terminating != 0) break;
+    }
+    if (n > 0 && watch[0].revents != 0) {
+      ready = true;
+      break;
+    }
+    if (n == 0) break;
+  }
+  // A Ctrl-Break that came meanwhile is the next key wait's: wake it.
+  if (g_break != 0) wake();
+  return ready;
 }
 
 unsigned resize_count() {

@@ -1,6 +1,8 @@
 // Signals: handlers only set flags and write to a self-pipe; the main flow does the work.
 #pragma once
 
+#include <chrono>
+
 namespace duelsort {
 
 void install_signal_handlers();
@@ -39,6 +41,14 @@ unsigned continue_count();
 int terminating_signal();
 // Raises `terminating_signal()` with its default action; returns only when there is none.
 void reraise_terminating_signal();
+
+// The wait of every host operation that is not a key wait (an opening, a list or device read, a
+// printer write, a printer command's end): until `fd` (or -1 for none) is ready for `events`
+// (POLLIN, POLLOUT), or `timeout` has passed (negative: no limit), acting meanwhile on each signal
+// that arrives, as a key wait does, so a terminating signal ends the program from here. While a
+// terminating signal is ending the program it acts on none and never waits: the end goes on.
+// True when the descriptor is ready (a hang-up or an error counts: the next call reports it).
+bool wait_for_fd(int fd, short events, std::chrono::milliseconds timeout);
 
 // Called from the crash handlers (SIGSEGV, SIGBUS, SIGABRT, SIGFPE); async-signal-safe.
 using EmergencyRestore = void (*)();

@@ -49,6 +49,8 @@ TerminalEnvironment TerminalEnvironment::read() {
 }
 
 TerminalSession::SignalHandlers::SignalHandlers() {
+  // A closed standard descriptor would otherwise be taken by the signal pipe or the terminal.
+  host::open_closed_standard_descriptors();
   install_signal_handlers();
 }
 

@@ -47,7 +47,8 @@ class TerminalSession {
   static void write_error_line(std::string_view line);
 
  private:
-  // The handlers come first, before the terminal is touched.
+  // The handlers come first, before the terminal is touched, and before them the standard
+  // descriptors that were closed are opened on /dev/null.
   struct SignalHandlers {
     SignalHandlers();
   };

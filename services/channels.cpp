@@ -85,9 +85,10 @@ constexpr std::array<ErrnoRow, 4> kRefusals{{
     {EISDIR, kPathFileAccessError},
 }};
 
-constexpr std::array<ErrnoRow, 8> kPrinterConditions{{
+constexpr std::array<ErrnoRow, 9> kPrinterConditions{{
     {ENOSPC, kOutOfPaper},
     {EDQUOT, kOutOfPaper},
+    {EFBIG, kOutOfPaper},  // a printer that is a file, at the file size limit
     {EIO, kDeviceFault},
     {EPIPE, kDeviceFault},  // the spooler command has gone
     {ETIMEDOUT, kDeviceTimeout},

@@ -75,7 +75,7 @@ void ConsoleSession::tell_end_line(std::string_view line) {
 }
 
 void ConsoleSession::terminate(int) {
-  end_program();
+  end_by_signal();
 }
 
 void ConsoleSession::release_terminal() {

@@ -46,7 +46,11 @@ struct Lifetime {
   std::uint16_t current_routine = 0;
   std::vector<std::function<void()>> end_actions;
   LifetimeHost* host = nullptr;
+  bool passing_failures_over = false;  // ending by a signal
 };
+
+// A failure while the program ends by a signal: it stops the end action it came from, no more.
+struct PassedOver {};
 
 Lifetime& lifetime() {
   static Lifetime state;
@@ -74,7 +78,10 @@ void run_end_actions() {
   while (!actions.empty()) {
     auto action = std::move(actions.front());
     actions.erase(actions.begin());
-    action();
+    try {
+      action();
+    } catch (const PassedOver&) {
+    }
   }
 }
 
@@ -162,6 +169,7 @@ void start_program(LifetimeHost& h) {
   l.current_routine = 0;
   l.end_actions.clear();
   l.host = &h;
+  l.passing_failures_over = false;
 }
 
 void arm_error_trap(std::function<void()> handler) {
@@ -175,6 +183,7 @@ void raise_error(int number, std::uint16_t operation) {
   l.errors.error_site = l.current_site;
   l.errors.operation = operation;
   l.errors.statement = l.current_routine;
+  if (l.passing_failures_over) throw PassedOver{};
   if (!l.errors.trap_handler || l.errors.handler_active) fatal_error_path();
   throw RaisedError{number};
 }
@@ -223,6 +232,15 @@ void end_program() {
   ErrorState& e = lifetime().errors;
   e.error_number = 0;
   e.handler_active = true;
+  run_end_actions();
+  finish(0);
+}
+
+void end_by_signal() {
+  Lifetime& l = lifetime();
+  l.errors.error_number = 0;
+  l.errors.handler_active = true;
+  l.passing_failures_over = true;
   run_end_actions();
   finish(0);
 }

@@ -157,6 +157,9 @@ void add_end_action(std::function<void()> action);
 // with no screen.
 void tell_end_line(std::string_view line);
 [[noreturn]] void end_program();
+// The end for a terminating signal: the end actions and the console restore of end_program(),
+// but a failure in them is passed over instead of reported, so nothing can hold the end up.
+[[noreturn]] void end_by_signal();
 [[noreturn]] void break_program();
 
 std::int16_t round_to_int16(float value);  // nearest, ties to even; 6 outside the 16-bit range

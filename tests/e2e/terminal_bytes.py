@@ -271,9 +271,11 @@ class Entry:
 
     def ends_with_reset(self, data):
         """Whether the reset is the last thing the program wrote: only the pane shell's report of
-        a signal ("Terminated", "Aborted (core dumped)") may follow it."""
+        a signal ("Terminated", "Aborted (core dumped)", "User defined signal 1", "I/O possible",
+        "Real-time signal 0") may follow it."""
         at = data.rfind(self.reset())
-        return at >= 0 and re.fullmatch(rb"([A-Za-z ()]+\r\n)?", data[at + len(self.reset()):])
+        return at >= 0 and re.fullmatch(rb"([A-Za-z0-9 ()/-]+\r\n)?",
+                                        data[at + len(self.reset()):])
 
     def program_output(self, data):
         """`data` up to the end of the last reset: without the pane shell's report."""

@@ -8,8 +8,8 @@ import signal
 import tempfile
 import unittest
 
-import harness
-from terminal_bytes import Entry, RawSession
+import ranking_support as rs
+from harness import BIN, Session
 
 CLOSING = """#!/bin/sh
 # Runs the program with the descriptors named in $CLOSE closed.
@@ -31,11 +31,7 @@ class ClosedDescriptors(unittest.TestCase):
         os.chmod(self.wrapper, 0o755)
 
     def session(self, closed):
-        real, harness.BIN = harness.BIN, self.wrapper
-        try:
-            return RawSession(args=[real], cwd=self.work, env={"CLOSE": closed})
-        finally:
-            harness.BIN = real
+        return Session(program=self.wrapper, args=[BIN], cwd=self.work, env={"CLOSE": closed})
 
     def kill_on_failure(self, s):
         """A program that does not end is not left behind by a failing test."""
@@ -50,24 +46,21 @@ class ClosedDescriptors(unittest.TestCase):
             self.addCleanup(kill)
 
     def test_a_closed_standard_input_is_an_empty_input(self):
-        entry = Entry("xterm-256color")
         for closed in ("0", "012"):
             with self.subTest(closed=closed), self.session(closed) as s:
                 self.kill_on_failure(s)
                 # The screen still reaches the terminal (standard output, else /dev/tty), and
                 # the first key wait meets the end of the input.
-                s.wait_for("Untrapped Error:  62")
-                self.assertEqual(s.wait_exit(), 0)
+                s.wait_for(rs.untrapped_row(62))
+                rs.wait_end(s)
                 self.assertEqual(s.stty_after(), s.stty_before())
-                self.assertTrue(entry.ends_with_reset(s.raw()))
+                self.assertTrue(s.cursor_visible())
 
     def test_a_closed_standard_output_leaves_the_keyboard_working(self):
         with self.session("1") as s:
             self.kill_on_failure(s)
-            s.wait_for("Enter Data File Name:")
-            s.type("END")
-            s.keys("Enter")
-            self.assertEqual(s.wait_exit(), 0)
+            rs.at_prompt(s)
+            rs.end_at_prompt(s)
             self.assertEqual(s.stty_after(), s.stty_before())
 
 

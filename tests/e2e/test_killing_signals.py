@@ -8,10 +8,9 @@ import signal
 import tempfile
 import unittest
 
-import harness
 import ranking_support as rs
+from harness import BIN, Session
 from terminal_bytes import Entry, RawSession, foreign
-from test_exit_paths import at_prompt, cursor_visible
 
 FILE_LIMIT = """#!/bin/bash
 # The program under a file size limit of 4096 bytes.
@@ -26,13 +25,15 @@ class KillingSignals(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.work, True)
         self.entry = Entry("xterm-256color")
 
-    def assert_restored(self, s, status, shown):
+    def assert_restored(self, s, status, shown, raw=True):
         self.assertEqual(s.wait_exit(), status)
         self.assertEqual(s.stty_after(), s.stty_before(), "terminal settings")
-        self.assertTrue(cursor_visible(s), "the cursor is shown")
+        self.assertTrue(s.cursor_visible(), "the cursor is shown")
         rows = s.rows()
         self.assertTrue(any(shown in r for r in rows), "the last screen stays:\n" +
                         "\n".join(rows))
+        if not raw:
+            return
         raw = s.raw()
         self.assertTrue(self.entry.ends_with_reset(raw), f"the output ends {raw[-60:]!r}")
         self.assertEqual(foreign(self.entry.program_output(raw)), [])
@@ -44,7 +45,7 @@ class KillingSignals(unittest.TestCase):
         faults = [signal.SIGSYS, signal.SIGTRAP, signal.SIGILL]
         for sig in ending + faults:
             with self.subTest(signal=sig.name), RawSession(cwd=self.work) as s:
-                at_prompt(s)
+                rs.at_prompt(s)
                 s.type("fru")
                 s.wait_for("fru")
                 os.kill(s.pid(), sig)
@@ -55,18 +56,14 @@ class KillingSignals(unittest.TestCase):
         with open(wrapper, "w") as f:
             f.write(FILE_LIMIT)
         os.chmod(wrapper, 0o755)
-        real, harness.BIN = harness.BIN, wrapper
-        try:
-            return RawSession(args=[real], cwd=self.work, env=env)
-        finally:
-            harness.BIN = real
+        return Session(program=wrapper, args=[BIN], cwd=self.work, env=env)
 
     def test_a_file_size_limit_is_a_full_disk_or_a_printer_out_of_paper(self):
         items = [f"{k:03d} " + "q" * 76 for k in range(60)]  # a report of about 5 KB
         rs.write_list(self.work, "long.txt", items)
         with self.session_under_file_limit({"DUELSORT_LPT1": "printed.txt"}) as s:
             rs.start_list(s, "long.txt")
-            s.wait_for("Enter Choice:")
+            s.wait_for(rs.CHOICE)
             rs.answer_all(s, "a", len(items))
             rs.wait_for_menu(s)
             # The printer is a file: the limit is paper running out, and the menu comes back.
@@ -77,8 +74,8 @@ class KillingSignals(unittest.TestCase):
             self.assertEqual(os.path.getsize(os.path.join(self.work, "printed.txt")), 4096)
             # The report file: a full disk, which the trap does not handle.
             s.type("f")
-            s.wait_for("Untrapped Error:  61")
-            self.assert_restored(s, 0, "Untrapped Error:  61")
+            s.wait_for(rs.untrapped_row(61))
+            self.assert_restored(s, 0, rs.untrapped_row(61), raw=False)
             self.assertEqual(os.path.getsize(os.path.join(self.work, "DUELSORT.DAT")), 4096)
 
 

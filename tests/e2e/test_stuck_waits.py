@@ -11,12 +11,11 @@ import signal
 import struct
 import tempfile
 import termios
-import time
 import unittest
 
 import ranking_support as rs
+from harness import wait
 from terminal_bytes import Entry, RawSession, foreign
-from test_exit_paths import at_prompt, cursor_visible
 
 F_SETPIPE_SZ = getattr(fcntl, "F_SETPIPE_SZ", 1031)
 
@@ -35,16 +34,20 @@ def press_and_wait_taken(s, pid, press):
     and on its way into the wait under test."""
     before = bytes_read(pid)
     press()
-    deadline = time.monotonic() + 10
-    while bytes_read(pid) == before:
-        if time.monotonic() > deadline:
-            raise AssertionError("the program did not read the key")
-        time.sleep(0.01)
+    wait(lambda: bytes_read(pid) != before, "the program did not read the key", interval=0.01)
 
 
 def queued(fd):
     """Bytes waiting in a pipe."""
     return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+
+
+def open_writer(fifo):
+    """A writer on `fifo`, or None while nobody reads it."""
+    try:
+        return os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+    except OSError:
+        return None
 
 
 def group_gone(pgid):
@@ -55,14 +58,15 @@ def group_gone(pgid):
     return False
 
 
-def wait_for_file(path, timeout=10.0):
-    deadline = time.monotonic() + timeout
-    while not (os.path.exists(path) and os.path.getsize(path) > 0):
-        if time.monotonic() > deadline:
-            raise AssertionError(f"{path} did not appear")
-        time.sleep(0.01)
-    with open(path) as f:
-        return int(f.read().split()[0])
+def number_in(path):
+    """The number a command wrote to `path`, once it is there."""
+    def probe():
+        if os.path.exists(path):
+            with open(path) as f:
+                words = f.read().split()
+            return int(words[0]) if words else None
+        return None
+    return wait(probe, f"{path} did not appear", interval=0.01)
 
 
 class StuckWaits(unittest.TestCase):
@@ -83,7 +87,7 @@ class StuckWaits(unittest.TestCase):
 
     def at_name(self, s, name):
         """Types `name` at the list prompt and presses Enter once it shows."""
-        at_prompt(s)
+        rs.at_prompt(s)
         s.type(name)
         s.wait_for(name)
         pid = s.pid()
@@ -93,12 +97,12 @@ class StuckWaits(unittest.TestCase):
 
     def at_menu_key(self, s, key):
         """Loads the three fruits, answers the pairs and presses `key` at the output menu."""
-        at_prompt(s)
+        rs.at_prompt(s)
         pid = s.pid()
         self.kill_on_failure(pid)
         s.type("fruit.txt")
         s.keys("Enter")
-        s.wait_for("Enter Choice:")
+        s.wait_for(rs.CHOICE)
         s.type("aaa")
         rs.wait_for_menu(s)
         press_and_wait_taken(s, pid, lambda: s.type(key))
@@ -107,7 +111,7 @@ class StuckWaits(unittest.TestCase):
     def assert_ended_by(self, s, sig, shown):
         self.assertEqual(s.wait_exit(), 128 + sig, "ended by its own signal")
         self.assertEqual(s.stty_after(), s.stty_before(), "terminal settings")
-        self.assertTrue(cursor_visible(s), "the cursor is shown")
+        self.assertTrue(s.cursor_visible(), "the cursor is shown")
         rows = s.rows()
         self.assertTrue(any(text in r for r in rows for text in shown),
                         "the last screen stays:\n" +
@@ -132,15 +136,8 @@ class StuckWaits(unittest.TestCase):
             with self.subTest(name=name, signal=sig.name), RawSession(cwd=self.work) as s:
                 pid = self.at_name(s, name)
                 if writer:
-                    deadline = time.monotonic() + 10
-                    while True:
-                        try:
-                            fd = os.open(os.path.join(self.work, name),
-                                         os.O_WRONLY | os.O_NONBLOCK)
-                            break
-                        except OSError:  # the program has not opened it yet
-                            self.assertLess(time.monotonic(), deadline, "no reader came")
-                            time.sleep(0.01)
+                    fd = wait(lambda: open_writer(os.path.join(self.work, name)),
+                              "the program did not open the FIFO", interval=0.01)
                     self.addCleanup(os.close, fd)
                 os.kill(pid, sig)
                 self.assert_ended_by(s, sig, (name, name.upper()))
@@ -163,20 +160,17 @@ class StuckWaits(unittest.TestCase):
         items = [f"{k:03d} " + "p" * 70 for k in range(60)]
         rs.write_list(self.work, "long.txt", items)
         with RawSession(cwd=self.work, env={"DUELSORT_LPT1": printer}) as s:
-            at_prompt(s)
+            rs.at_prompt(s)
             pid = s.pid()
             self.kill_on_failure(pid)
             s.type("long.txt")
             s.keys("Enter")
-            s.wait_for("Enter Choice:")
+            s.wait_for(rs.CHOICE)
             rs.answer_all(s, "a", len(items))
             rs.wait_for_menu(s)
             press_and_wait_taken(s, pid, lambda: s.type("p"))
             # The pipe is full once 4096 bytes wait in it: the program waits to send the rest.
-            deadline = time.monotonic() + 10
-            while queued(reader) < 4096:
-                self.assertLess(time.monotonic(), deadline, "the printer pipe did not fill")
-                time.sleep(0.01)
+            wait(lambda: queued(reader) >= 4096, "the printer pipe did not fill", interval=0.01)
             os.kill(pid, signal.SIGTERM)
             self.assert_ended_by(s, signal.SIGTERM, (rs.MENU,))
 
@@ -194,14 +188,11 @@ class StuckWaits(unittest.TestCase):
             env = {"DUELSORT_LPT1": f"|cd {self.work} && {command}"}
             with self.subTest(command), RawSession(cwd=self.work, env=env) as s:
                 pid = self.at_menu_key(s, "p")
-                group = wait_for_file(pid_file)
+                group = number_in(pid_file)
                 self.addCleanup(lambda g=group: group_gone(g) or os.killpg(g, signal.SIGKILL))
                 os.kill(pid, sig)
                 self.assert_ended_by(s, sig, (rs.MENU,))
-                deadline = time.monotonic() + 10
-                while not group_gone(group):
-                    self.assertLess(time.monotonic(), deadline, "the printer command lives on")
-                    time.sleep(0.02)
+                wait(lambda: group_gone(group), "the printer command lives on")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,53 @@
+// The end for a terminating signal: the end actions run and the console is given back, and a
+// failure in them holds nothing up: no fatal message, no key wait.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "services/runtime_errors.hpp"
+
+namespace duelsort {
+namespace {
+
+struct ConsoleHost final : LifetimeHost {
+  std::string out;
+  int key_waits = 0;
+  int restores = 0;
+  void write_message(std::string_view bytes) override { out += bytes; }
+  void write_message_line_end() override { out += "\n"; }
+  bool streams_are_console() override { return true; }
+  void short_wait() override {}
+  void discard_typed_keys() override {}
+  void wait_for_key_press() override { ++key_waits; }
+  void bell() override {}
+  void restore_console() override { ++restores; }
+};
+
+TEST(EndBySignal, AFailingEndActionIsPassedOverAndTheEndGoesOn) {
+  ConsoleHost host;
+  start_program(host);
+  arm_error_trap([] {});
+  std::string ran;
+  add_end_action([&] {
+    ran += "first ";
+    raise_error(kDiskFull);  // a report that could not be written out
+  });
+  add_end_action([&] { ran += "second"; });
+  EXPECT_THROW(end_by_signal(), ProgramExit);
+  EXPECT_EQ(ran, "first second");
+  EXPECT_EQ(host.out, "") << "nothing is reported";
+  EXPECT_EQ(host.key_waits, 0);
+  EXPECT_EQ(host.restores, 1);
+
+  // The same failure at a normal end takes the fatal path, as before.
+  start_program(host);
+  arm_error_trap([] {});
+  add_end_action([] { raise_error(kDiskFull); });
+  EXPECT_THROW(end_program(), ProgramExit);
+  EXPECT_NE(host.out.find("Disk full in line 0"), std::string::npos) << host.out;
+  EXPECT_EQ(host.key_waits, 1);
+  start_program(quiet_lifetime_host());
+}
+
+}  // namespace
+}  // namespace duelsort
