@@ -329,8 +329,6 @@ class TmuxInXTerm(XTerm):
     # With TERM=xterm (8 colours) tmux draws bright colours as bold until xterm has answered its
     # queries; an entry with 256 colours makes the first screens as steady as the later ones.
     term = "xterm-256color"
-    pending = {"keypad_enter": "tmux sends LF for keypad Enter, which the program does not "
-               "take as Enter yet"}
 
     def command(self, script, config):
         conf = os.path.join(config, "tmux.conf")
@@ -369,10 +367,6 @@ class Urxvt(Emulator):
 
 class St(Emulator):
     name, binary = "st", "stterm"
-    pending = {"line_editor": "st sends ESC [ 4 h for Insert and ESC [ P for Delete outside "
-               "the keypad's application mode; the program takes neither yet",
-               "cursor_shapes": "st sends ESC [ 4 h for Insert outside the keypad's application "
-               "mode; the program does not take it as Ins yet"}
 
     def argv(self, script, title, config):
         return ["stterm", "-g", "80x25", "-t", title, "-f", f"{FONT}:pixelsize=15", "-e", "sh",
@@ -420,8 +414,6 @@ class Kitty(Emulator):
 
 class Alacritty(Emulator):
     name, binary = "alacritty", "alacritty"
-    pending = {"keypad_enter": "alacritty sends LF for keypad Enter, which the program does "
-               "not take as Enter yet"}
 
     def argv(self, script, title, config):
         return ["alacritty", "--config-file", "/dev/null",

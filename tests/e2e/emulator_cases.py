@@ -69,8 +69,10 @@ class EmulatorCases:
         cls.x.close()
 
     def pending(self, check):
+        """Skips a check this emulator cannot pass yet, unless DUELSORT_RUN_PENDING=1 asks to see
+        whether it does now."""
         reason = self.emulator.pending.get(check)
-        if reason:
+        if reason and os.environ.get("DUELSORT_RUN_PENDING") != "1":
             self.skipTest(reason)
 
     def open(self, env=None):
