@@ -448,9 +448,9 @@ PS1='$ ' exec sh -i
 class Terminal:
     """One emulator window running the program in a fresh directory (`work`), with
     examples/fruit.txt in it; `env` is the program's environment on top of the emulator's (None
-    removes a variable)."""
+    removes a variable); `program` runs another build than the tests' own."""
 
-    def __init__(self, xserver, emulator, env=None, args=()):
+    def __init__(self, xserver, emulator, env=None, args=(), program=None):
         self.x, self.emulator = xserver, emulator
         self.dir = tempfile.mkdtemp(prefix=f"duelsort-{emulator.name}-")
         self.work = os.path.join(self.dir, "work")
@@ -468,7 +468,7 @@ class Terminal:
             settings = [f"-u {k}" for k, v in environment.items() if v is None] + [
                 f"{k}={shlex.quote(v)}" for k, v in environment.items() if v is not None]
             f.write(SCRIPT.replace("{env}", " ".join(settings)).replace(
-                "{program}", " ".join(shlex.quote(a) for a in [BIN] + list(args))))
+                "{program}", " ".join(shlex.quote(a) for a in [program or BIN] + list(args))))
         self.title = "duelsort-" + uuid.uuid4().hex[:12]
         process_env = {k: v for k, v in os.environ.items()
                        if k not in ("TMUX", "TMUX_PANE", "COLORTERM", "NO_COLOR", "TERM")}
