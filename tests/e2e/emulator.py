@@ -553,9 +553,10 @@ class Terminal:
         return Screen(self.image(), self.grid, self.glyphs)
 
     def save(self, image, name):
-        """Keeps a screenshot where a failing test's output can point to it."""
-        keep = os.environ.get("DUELSORT_SCREENSHOTS") or os.path.join(
-            tempfile.gettempdir(), "duelsort-screenshots")
+        """Keeps a screenshot of a failed check in $DUELSORT_SCREENSHOTS, when that is set."""
+        keep = os.environ.get("DUELSORT_SCREENSHOTS")
+        if not keep:
+            return "set DUELSORT_SCREENSHOTS=DIR to keep it"
         os.makedirs(keep, exist_ok=True)
         path = os.path.join(keep, f"{self.emulator.name}-{name}-{self.title[-6:]}.png")
         image.png(path)
@@ -571,7 +572,7 @@ class Terminal:
             if time.monotonic() > deadline:
                 self.save(self.calibration, "calibration")
                 path = self.save(screen.image, "failed")
-                raise AssertionError(f"{what} did not show in {self.emulator.name} (screenshot "
+                raise AssertionError(f"{what} did not show in {self.emulator.name} (screenshot: "
                                      f"{path}); screen read as:\n" + "\n".join(screen.rows()))
             time.sleep(0.05)
 
