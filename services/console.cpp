@@ -178,10 +178,10 @@ void set_cursor(std::optional<int> row, std::optional<int> column) {
 }
 
 void set_colours(std::optional<int> foreground, std::optional<int> background) {
-  if (foreground && (*foreground < 0 || *foreground > 31)) {
+  if (foreground && (*foreground < kBlack || *foreground > kBlinking + kWhite)) {
     raise_error(kIllegalFunctionCall, op::kSetColours);
   }
-  if (background && (*background < 0 || *background > 15)) {
+  if (background && (*background < kBlack || *background > kWhite)) {
     raise_error(kIllegalFunctionCall, op::kSetColours);
   }
   if (foreground) g_console.foreground = *foreground;
