@@ -9,59 +9,9 @@
 #include <vector>
 
 #include "host/keys.hpp"
+#include "host/term_input.hpp"
 
 namespace duelsort {
-
-// The keys a terminal names; with modifier bits they map to PC key presses.
-enum class TermKey : std::uint8_t {
-  f1,
-  f2,
-  f3,
-  f4,
-  f5,
-  f6,
-  f7,
-  f8,
-  f9,
-  f10,
-  f11,
-  f12,
-  home,
-  up,
-  page_up,
-  left,
-  right,
-  end,
-  down,
-  page_down,
-  insert,
-  del,
-  begin,
-  back_tab,
-  print_screen,
-  pause,
-  character,
-};
-
-inline constexpr std::uint8_t kShift = 1;
-inline constexpr std::uint8_t kAlt = 2;
-inline constexpr std::uint8_t kCtrl = 4;
-
-// A key as the terminal reports it; `ch` is used only for TermKey::character.
-struct TermInput {
-  TermKey key = TermKey::character;
-  std::uint8_t modifiers = 0;
-  std::uint8_t ch = 0;
-  friend constexpr bool operator==(const TermInput&, const TermInput&) = default;
-};
-
-// What the key tables are written in: a named key with its modifiers, and a character key.
-constexpr TermInput key_input(TermKey key, std::uint8_t modifiers = 0) {
-  return {key, modifiers, 0};
-}
-constexpr TermInput char_input(char c) {
-  return {TermKey::character, 0, static_cast<std::uint8_t>(c)};
-}
 
 // The PC key for a terminal key with its modifiers (the BIOS lets Alt win over Ctrl over Shift).
 KeyPress pc_key(TermInput input);

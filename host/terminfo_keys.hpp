@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/key_decoder.hpp"
+#include "host/term_input.hpp"
 
 namespace duelsort {
 
