@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "host/ascii.hpp"
 #include "services/file_names.hpp"
@@ -68,12 +69,22 @@ std::string alias_stem(std::string_view host_name) {
 
 std::vector<std::string> short_aliases(const std::vector<std::string>& names) {
   std::vector<std::string> aliases(names.size());
-  std::map<std::string, int> taken;  // stem: how many names before this one share it
+  // Every alias must name one entry only: a number whose alias is a real short name of the
+  // directory, or was given already (a cut stem can meet another), is passed over.
+  std::set<std::string> in_use;
+  for (const auto& name : names) {
+    if (rules_keep_name(name)) in_use.insert(ascii_upper(name));
+  }
+  std::map<std::string, int> last;  // stem: the last number given with it
   for (size_t i = 0; i < names.size(); ++i) {
     if (rules_keep_name(names[i])) continue;
     const std::string stem = alias_stem(names[i]);
     const std::string extension = alias_extension(names[i]);
-    aliases[i] = numbered(stem, ++taken[stem]) + (extension.empty() ? "" : "." + extension);
+    std::string alias;
+    do {
+      alias = numbered(stem, ++last[stem]) + (extension.empty() ? "" : "." + extension);
+    } while (!in_use.insert(alias).second);
+    aliases[i] = alias;
   }
   return aliases;
 }

@@ -18,7 +18,8 @@ std::string alias_stem(std::string_view host_name);
 
 // The alias of each of `names` (the entries of one directory, in name order): "" for a name the
 // rules keep, else the stem, "~" and its number among the names sharing that stem, and a dot and
-// up to three allowed characters of the last extension when there are any.
+// up to three allowed characters of the last extension when there are any. A number whose alias
+// is already a name of the directory, or another's alias, is passed over.
 std::vector<std::string> short_aliases(const std::vector<std::string>& names);
 
 }  // namespace duelsort

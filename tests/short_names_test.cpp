@@ -94,6 +94,31 @@ TEST(ShortNames, ALongNumberShortensTheStem) {
   EXPECT_EQ(aliases[10], "HOLID~11.TXT");
 }
 
+TEST(ShortNames, ANumberWhoseAliasIsTakenIsPassedOver) {
+  // Every alias names one entry: a real short name or an alias already given is skipped, so no
+  // long name is hidden behind another name.
+  const struct {
+    std::vector<std::string> names;  // in name order
+    std::vector<std::string> aliases;
+  } cases[] = {
+      {{"HOLIDA~1.TXT", "holiday-destinations.txt", "holiday-homes.txt"},
+       {"", "HOLIDA~2.TXT", "HOLIDA~3.TXT"}},
+      {{"docume~1", "Documents"}, {"", "DOCUME~2"}},
+      {{"HOLIDA~1.DOC", "holiday-destinations.txt"}, {"", "HOLIDA~1.TXT"}},  // another extension
+  };
+  for (const auto& c : cases) EXPECT_EQ(short_aliases(c.names), c.aliases) << c.names.back();
+
+  // The tenth of two stems that share five characters would both be HOLID~10.
+  std::vector<std::string> names;
+  for (const char* stem : {"holiday-", "holidbay-"}) {
+    for (char c = 'a'; c < 'a' + 10; ++c) names.push_back(stem + std::string(1, c) + ".txt");
+  }
+  const std::vector<std::string> aliases = short_aliases(names);
+  EXPECT_EQ(aliases[9], "HOLID~10.TXT");
+  EXPECT_EQ(aliases[18], "HOLIDB~9.TXT");
+  EXPECT_EQ(aliases[19], "HOLID~11.TXT");
+}
+
 class AliasLookup : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -102,7 +127,7 @@ class AliasLookup : public ::testing::Test {
     write_file(scratch_ / "Documents/Trips Abroad/holiday-destinations.txt", "far");
     write_file(scratch_ / "Documents/Trips Abroad/holiday-homes.txt", "near");
     write_file(scratch_ / "Documents/HOLIDA~1.TXT", "a real short name");
-    write_file(scratch_ / "Documents/holiday-zzz.txt", "shadowed");
+    write_file(scratch_ / "Documents/holiday-zzz.txt", "after the real short name");
   }
   HostPath find(const char* typed) {
     return find_host_path(normalise_file_name(typed, scratch_.path().string()));
@@ -127,6 +152,8 @@ TEST_F(AliasLookup, PartsAreFoundThroughTheirAliases) {
       // A real name comes before an alias that spells the same.
       {"DOCUME~1\\HOLIDA~1.TXT", HostPath::Found::file,
        scratch_.path().string() + "/Documents/HOLIDA~1.TXT"},
+      {"DOCUME~1\\HOLIDA~2.TXT", HostPath::Found::file,
+       scratch_.path().string() + "/Documents/holiday-zzz.txt"},
       {"DOCUME~2\\x.txt", HostPath::Found::directory_missing,
        scratch_.path().string() + "/DOCUME~2"},
   };
