@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "channel_test_support.hpp"
+#include "fake_clock.hpp"
 #include "services/channels.hpp"
 #include "services/keyboard.hpp"
 #include "services/runtime_errors.hpp"
@@ -98,14 +99,6 @@ TEST(JournalFormat, OnlyTheHeaderLineAndAsAndBsAreAJournal) {
 }
 
 // Monotonic time that moves only when a test moves it.
-class StepClock final : public Clock {
- public:
-  LocalTime local_time() override { return {}; }
-  std::chrono::steady_clock::time_point monotonic() override { return now; }
-  void sleep_for(std::chrono::milliseconds d) override { now += d; }
-  std::chrono::steady_clock::time_point now{};
-};
-
 const std::vector<std::string> kFruit{"apple", "banana", "cherry", "date"};  // 6 pairs
 const std::string kFruitHeader = "DUELSORT journal 1 4 b7c3675784f04eb1\n";
 
@@ -144,7 +137,7 @@ class Journal : public ::testing::Test {
   }
 
   ScratchDirectory scratch;
-  StepClock clock;
+  FakeClock clock;
   ScriptedKeys keys;
 };
 
@@ -310,17 +303,17 @@ TEST_F(Journal, TheDiskIsSyncedOnceASecondWhileAnswersComeAndAfterTheLastPair) {
   record_answer('A');
   record_answer('B');
   EXPECT_EQ(answer_journal_status().syncs, 0) << "within the first second";
-  clock.now += std::chrono::milliseconds(1000);
+  clock.sleep_for(std::chrono::milliseconds(1000));
   record_answer('A');
   EXPECT_EQ(answer_journal_status().syncs, 1) << "the header and three answers";
   record_answer('A');
-  clock.now += std::chrono::milliseconds(999);
+  clock.sleep_for(std::chrono::milliseconds(999));
   answer_journal_idle();
   EXPECT_EQ(answer_journal_status().syncs, 1) << "no key waiting, within the second";
-  clock.now += std::chrono::milliseconds(1);
+  clock.sleep_for(std::chrono::milliseconds(1));
   answer_journal_idle();
   EXPECT_EQ(answer_journal_status().syncs, 2) << "no key waiting: the answer goes to the disk";
-  clock.now += std::chrono::milliseconds(5000);
+  clock.sleep_for(std::chrono::milliseconds(5000));
   answer_journal_idle();
   EXPECT_EQ(answer_journal_status().syncs, 2) << "nothing new to sync";
   record_answer('B');
