@@ -196,6 +196,9 @@ TEST(Signals, HandlersOnlySetFlagsThatTheMainFlowTakes) {
 }
 
 [[noreturn]] void end_by(int signal_number) {
+  // A signal ignored at start stays ignored (as under nohup): start from the default so the
+  // test does not depend on how the test run itself was started.
+  signal(signal_number, SIG_DFL);
   install_signal_handlers();
   RecordingResponder responder;
   set_signal_responder(&responder);
