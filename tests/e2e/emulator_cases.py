@@ -200,7 +200,10 @@ class EmulatorCases:
             t.wait(shows, f"the name field showing {text!r}")
 
         t.type("zzz")
-        field("zzz", 3)
+        # Not F1, F10 or F11: xfce4-terminal keeps them for help, its menu and full screen.
+        t.keys("F2", "F4", "F5", "F8", "F12")  # type their texts, which are empty
+        t.type("z")
+        field("zzzz", 4)
         t.keys("Escape")  # clears; the wait lets it stand alone, so it is not taken as Alt
         field("", 0)
         t.type("ruit.tx")
