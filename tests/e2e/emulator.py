@@ -247,10 +247,10 @@ class XServer:
 
     def __init__(self):
         if not shutil.which("Xvfb"):
-            raise unittest.SkipTest("Xvfb is not installed (tools/install-deps --test)")
+            raise unittest.SkipTest("Xvfb is not installed (tools/install-deps test)")
         for tool in ("xdotool", "import", "convert"):
             if not shutil.which(tool):
-                raise unittest.SkipTest(f"{tool} is not installed (tools/install-deps --test)")
+                raise unittest.SkipTest(f"{tool} is not installed (tools/install-deps test)")
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-dpi", "96",
@@ -299,7 +299,7 @@ class Emulator:
 
     def missing(self):
         if not shutil.which(self.binary):
-            return f"{self.binary} is not installed (tools/install-deps --test)"
+            return f"{self.binary} is not installed (tools/install-deps test)"
         return None
 
 
@@ -343,7 +343,7 @@ class TmuxInXTerm(XTerm):
 
     def missing(self):
         return super().missing() or (None if shutil.which("xterm") else
-                                     "xterm is not installed (tools/install-deps --test)")
+                                     "xterm is not installed (tools/install-deps test)")
 
     def cleanup(self, config):
         socket = os.path.join(config, "tmux-socket")
@@ -630,6 +630,7 @@ def main():
     result = program.result
     if not result.wasSuccessful():
         sys.exit(1)
-    if result.testsRun and len(result.skipped) == result.testsRun:
+    # A class that cannot start at all counts as one skip without a test run.
+    if result.skipped and len(result.skipped) >= result.testsRun:
         sys.exit(77)
     sys.exit(0)
