@@ -89,6 +89,36 @@ int mono_key(const TerminalProfile& p, int attribute) {
          (p.mono_reverse && background_of(attribute) != 0 ? 4 : 0);
 }
 
+bool is_blank(std::uint8_t code) {
+  return code == ' ' || code == 0;
+}
+
+// All that a blank shows of its attribute: the background, and without colours whether it is
+// reversed. Its foreground, bold and blink cannot be seen.
+int blank_look(const TerminalProfile& p, int attribute) {
+  if (p.colours == ColourMode::mono) return mono_key(p, attribute) & 4;
+  return background_of(attribute);
+}
+
+bool looks_the_same(const TerminalProfile& p, Cell a, Cell b) {
+  return a == b || (is_blank(a.code) && is_blank(b.code) &&
+                    blank_look(p, a.attribute) == blank_look(p, b.attribute));
+}
+
+// Whether `cell` can be written with the colours in force (`attribute`, -1: not known).
+bool colours_fit(const TerminalProfile& p, int attribute, Cell cell) {
+  if (attribute == cell.attribute) return true;
+  return attribute >= 0 && is_blank(cell.code) &&
+         blank_look(p, attribute) == blank_look(p, cell.attribute);
+}
+
+// The attribute to put in force for `cell`: a blank keeps the foreground and blink in force.
+int attribute_for(const TerminalProfile& p, int in_force, Cell cell) {
+  if (!is_blank(cell.code) || in_force < 0 || p.colours == ColourMode::mono) return cell.attribute;
+  constexpr int kBackgroundBits = 0x70;
+  return (in_force & ~kBackgroundBits) | (cell.attribute & kBackgroundBits);
+}
+
 void append_mono_sgr(std::string& out, const TerminalProfile& p, int from, int to) {
   const int key = mono_key(p, to);
   if (from >= 0 && mono_key(p, from) == key) return;
@@ -158,9 +188,10 @@ Cell& sent_cell(SentScreen& sent, int row, int column) {
 void put_cell(std::string& out, const TerminalProfile& p, SentScreen& sent, int row, int column,
               Cell cell) {
   move_to(out, sent, row, column);
-  if (sent.attribute != cell.attribute) {
-    append_sgr(out, p, sent.attribute, cell.attribute);
-    sent.attribute = cell.attribute;
+  if (!colours_fit(p, sent.attribute, cell)) {
+    const int attribute = attribute_for(p, sent.attribute, cell);
+    append_sgr(out, p, sent.attribute, attribute);
+    sent.attribute = attribute;
   }
   append_glyph(out, cell.code, p.utf8);
   sent_cell(sent, row, column) = cell;
@@ -184,7 +215,7 @@ void fill_short_gap(std::string& out, const TerminalProfile& p, SentScreen& sent
   if (column - sent.column > kLongestGap) return;
   for (int c = sent.column; c < column; ++c) {
     const Cell cell = screen.cell(row, c);
-    if (cell.attribute != sent.attribute || !one_byte_glyph(p, cell.code)) return;
+    if (!colours_fit(p, sent.attribute, cell) || !one_byte_glyph(p, cell.code)) return;
   }
   for (int c = sent.column; c < column; ++c) put_cell(out, p, sent, row, c, screen.cell(row, c));
 }
@@ -213,12 +244,67 @@ void write_every_cell(std::string& out, const TerminalProfile& p, SentScreen& se
   sent.valid = true;
 }
 
+bool changed(const TerminalProfile& p, SentScreen& sent, const ScreenState& screen, int row,
+             int column) {
+  return !looks_the_same(p, screen.cell(row, column), sent_cell(sent, row, column));
+}
+
+// Whether the terminal can erase blanks of `cell`'s look: with colours only where erased cells
+// take the background in force (bce); without them only where no reverse video is wanted.
+bool can_erase(const TerminalProfile& p, Cell cell) {
+  if (p.colours == ColourMode::mono) return blank_look(p, cell.attribute) == 0;
+  return p.back_colour_erase;
+}
+
+// A run of changed blanks from (row, column): erased by EL or ECH where that is shorter than
+// writing them. Returns the last column it dealt with, or 0 when blanks are to be written.
+int erase_blanks(std::string& out, const TerminalProfile& p, SentScreen& sent,
+                 const ScreenState& screen, int row, int column) {
+  const Cell cell = screen.cell(row, column);
+  if ((!p.erase_characters && !p.erase_line) || !can_erase(p, cell)) return 0;
+  int end = column;  // the run of blanks of that look
+  while (end < kScreenColumns && looks_the_same(p, screen.cell(row, end + 1), cell)) ++end;
+  int last = end;  // its last changed cell
+  while (!changed(p, sent, screen, row, last)) --last;
+  int next = end + 1;  // the next changed cell of the row after the run, if any
+  while (next <= kScreenColumns && !changed(p, sent, screen, row, next)) ++next;
+  const int count = last - column + 1;
+  const bool to_line_end = p.erase_line && end == kScreenColumns;
+  if (!to_line_end && !p.erase_characters) return 0;
+  const std::string erase = to_line_end ? std::string("\x1b[K") : csi(count, 'X');
+  // An erase leaves the cursor where it began: a later change on the row costs a longer move.
+  int extra = 0;
+  if (next <= kScreenColumns) {
+    const int gap = next - last - 1;
+    extra = static_cast<int>(csi(next - column, 'C').size()) -
+            std::min(gap, static_cast<int>(csi(gap, 'C').size()));
+  }
+  if (static_cast<int>(erase.size()) + extra >= count) return 0;
+  fill_short_gap(out, p, sent, screen, row, column);
+  move_to(out, sent, row, column);
+  if (!colours_fit(p, sent.attribute, cell)) {
+    const int attribute = attribute_for(p, sent.attribute, cell);
+    append_sgr(out, p, sent.attribute, attribute);
+    sent.attribute = attribute;
+  }
+  out += erase;
+  const int erased_to = to_line_end ? kScreenColumns : last;
+  for (int c = column; c <= erased_to; ++c) sent_cell(sent, row, c) = screen.cell(row, c);
+  return erased_to;
+}
+
 void write_changed_cells(std::string& out, const TerminalProfile& p, SentScreen& sent,
                          const ScreenState& screen) {
   for (int r = 1; r <= kScreenRows; ++r) {
     for (int c = 1; c <= kScreenColumns; ++c) {
+      if (!changed(p, sent, screen, r, c)) continue;
       const Cell cell = screen.cell(r, c);
-      if (cell == sent_cell(sent, r, c)) continue;
+      if (is_blank(cell.code)) {
+        if (const int erased_to = erase_blanks(out, p, sent, screen, r, c)) {
+          c = erased_to;
+          continue;
+        }
+      }
       fill_short_gap(out, p, sent, screen, r, c);
       put_cell(out, p, sent, r, c, cell);
     }
@@ -292,13 +378,21 @@ void render_frame(const ScreenState& screen, const TerminalProfile& p,
   // Column 81 is the pending wrap after column 80; the cursor shows on column 80.
   const int row = screen.row;
   const int column = std::min(screen.column, kScreenColumns);
-  if (sent.valid) {
+  const bool shown = screen.cursor != CursorShape::hidden;
+  if (!sent.valid) {
+    write_every_cell(out, p, sent, screen);
+  } else if (shown) {
     write_changes_and_return(out, p, sent, screen, row, column);
   } else {
-    write_every_cell(out, p, sent, screen);
+    write_changed_cells(out, p, sent, screen);  // where a hidden cursor stands does not matter
   }
+  if (!shown) return;
   move_to(out, sent, row, column);
-  if (screen.cursor != CursorShape::hidden) show_cursor(out, p, sent, screen.cursor);
+  show_cursor(out, p, sent, screen.cursor);
+}
+
+void park_cursor(const ScreenState& screen, SentScreen& sent, std::string& out) {
+  if (sent.valid) move_to(out, sent, screen.row, std::min(screen.column, kScreenColumns));
 }
 
 Presenter::Presenter(Terminal& terminal, TerminalProfile profile)
@@ -347,6 +441,13 @@ void Presenter::send() {
 void Presenter::present(const ScreenState& screen) {
   if (terminal_.gone()) return;
   render(screen);
+  send();
+}
+
+void Presenter::park_cursor() {
+  if (terminal_.gone() || last_ == nullptr) return;
+  render(*last_);
+  duelsort::park_cursor(*last_, sent_, buffer_);
   send();
 }
 
@@ -437,6 +538,9 @@ TerminalProfile detect_profile(int fd, const char* term, const char* colorterm, 
       p.mono_blink = !terminfo_string("blink").empty();
     }
     read_cursor_shapes(p, inside_tmux);
+    p.erase_characters = terminfo_string("ech") == "\x1b[%p1%dX";
+    p.erase_line = terminfo_string("el") == "\x1b[K";
+    p.back_colour_erase = tigetflag(const_cast<char*>("bce")) > 0;
     // Only a mode that can be turned off again is turned on.
     if (const std::string off = terminfo_string("rmkx"); !off.empty()) {
       p.keypad_on = terminfo_string("smkx");

@@ -27,6 +27,9 @@ struct TerminalProfile {
   std::string underline_cursor;  // empty: the terminal's cursor shape cannot be set
   std::string block_cursor;
   std::string default_cursor;
+  bool erase_characters = false;  // ECH (CSI n X) and EL (CSI K), with bce where there are
+  bool erase_line = false;        // colours: erased cells take the background in force
+  bool back_colour_erase = false;
   std::string keypad_on;   // smkx and rmkx: the keypad's application mode, whose keys terminfo
   std::string keypad_off;  // describes, for the run
 };
@@ -54,6 +57,9 @@ struct SentScreen {
 void render_frame(const ScreenState& screen, const TerminalProfile& profile,
                   std::optional<TerminalSize> size, SentScreen& sent, std::string& out);
 
+// Appends the move of the terminal cursor to the console cursor, shown or not.
+void park_cursor(const ScreenState& screen, SentScreen& sent, std::string& out);
+
 // The one line shown instead of the screen on a terminal smaller than 80x25.
 std::string size_notice(TerminalSize size);
 
@@ -67,6 +73,9 @@ class Presenter final : public Display {
 
   void present(const ScreenState& screen) override;
   void bell() override;
+  // A hidden cursor is left where the last change was written; before the terminal is given
+  // back it goes to the console cursor, where the shell's prompt is to follow.
+  void park_cursor();
 
   void redraw_fully();  // the next present clears the terminal and writes every cell
   // Runs once, when a write finds that the terminal has gone.

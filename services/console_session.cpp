@@ -67,6 +67,7 @@ void ConsoleSession::restore_console() {
   if (restored_) return;
   restored_ = true;
   present_console();
+  terminal_.presenter().park_cursor();
   terminal_.terminal().restore();
 }
 
@@ -80,6 +81,7 @@ void ConsoleSession::terminate(int) {
 
 void ConsoleSession::release_terminal() {
   present_console();
+  terminal_.presenter().park_cursor();
   terminal_.terminal().restore();
 }
 

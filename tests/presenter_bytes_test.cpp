@@ -16,8 +16,9 @@ void put(ScreenState& s, int row, int column, std::string_view text, std::uint8_
   for (char ch : text) s.cell(row, column++) = Cell{static_cast<std::uint8_t>(ch), attribute};
 }
 
-// A pair screen's row 20 after its first frame: an item in 15 on 0 at column 15, the cursor
-// hidden at the choice prompt. `term` picks what the terminal can erase with.
+// A pair screen's row 20 after its first frame: an item in 15 on 0 at column 15 (and 15 on 0
+// still in force, the blanks after it needing no other), the cursor hidden at the choice prompt.
+// `term` picks what the terminal can erase with.
 struct PairRow {
   explicit PairRow(const char* term, std::string_view item = "apple banana cherry")
       : profile(detect_profile(-1, term, nullptr, true, false)) {
@@ -46,8 +47,8 @@ struct PairRow {
 
 TEST(PresenterBytes, AHiddenCursorIsNotBroughtBack) {
   PairRow view("xterm-256color");
-  EXPECT_EQ(view.show("kiwi grape fig lemon"), "\x1b[20;15H\x1b[97mkiwi grape fig lemon")
-      << "no save and restore, no move back to the prompt";
+  EXPECT_EQ(view.show("kiwi grape fig lemon"), "\x1b[20;15Hkiwi grape fig lemon")
+      << "no save and restore, no move back to the prompt; 15 on 0 is still in force";
   EXPECT_EQ(view.show("date elder fig lemon"), "\x1b[20Ddate elder") << "the short way from there";
 }
 
@@ -70,7 +71,7 @@ TEST(PresenterBytes, ABlanksForegroundIsNotSent) {
   EXPECT_EQ(out, "");
   // A blank written after the item keeps the item's colours in force: its background is the same.
   PairRow spaces("screen");
-  EXPECT_EQ(spaces.show("kiwi grape"), "\x1b[20;15H\x1b[97mkiwi grape" + std::string(9, ' '));
+  EXPECT_EQ(spaces.show("kiwi grape"), "\x1b[20;15Hkiwi grape" + std::string(9, ' '));
   EXPECT_EQ(spaces.show("fig banana cherry"), "\x1b[19Dfig banana cherry")
       << "15 on 0 is still in force";
 }
@@ -78,26 +79,23 @@ TEST(PresenterBytes, ABlanksForegroundIsNotSent) {
 TEST(PresenterBytes, RunsOfBlanksAreErasedWhereTheTerminalCan) {
   struct Row {
     const char* term;
-    std::string_view sgr;
     std::string_view tail;  // after the item
   };
   const Row rows[] = {
-      {"xterm-256color", "\x1b[97m", "\x1b[K"},  // the rest of the row is blank: EL
-      {"linux", "\x1b[97m", "\x1b[K"},
-      {"vt220", "\x1b[0;1m", "\x1b[K"},           // no colours: an erase leaves nothing to see
-      {"screen", "\x1b[97m", "               "},  // no bce: erased cells would lose their 0
-      {"xterm-kitty", "\x1b[97m", "               "},
+      {"xterm-256color", "\x1b[K"},  // the rest of the row is blank: EL
+      {"linux", "\x1b[K"},
+      {"vt220", "\x1b[K"},            // no colours: an erase leaves nothing to see
+      {"screen", "               "},  // no bce: erased cells would lose their 0
+      {"xterm-kitty", "               "},
   };
   for (const Row& row : rows) {
     PairRow view(row.term);
-    EXPECT_EQ(view.show("kiwi"),
-              "\x1b[20;15H" + std::string(row.sgr) + "kiwi" + std::string(row.tail))
-        << row.term;
+    EXPECT_EQ(view.show("kiwi"), "\x1b[20;15Hkiwi" + std::string(row.tail)) << row.term;
   }
   // Something further along the row: the blanks are erased where they are, and no further.
   PairRow marked("xterm-256color");
   put(marked.console, 20, 76, "|", 0x07);
-  EXPECT_EQ(marked.show("apple banana cherry"), "\x1b[20;76H|");
+  EXPECT_EQ(marked.show("apple banana cherry"), "\x1b[20;76H\x1b[37m|");
   EXPECT_EQ(marked.show("kiwi"), "\x1b[62D\x1b[97mkiwi\x1b[15X");
   EXPECT_EQ(marked.show("kiwi fig"), " fig") << "the cursor stayed where the erase began";
 }

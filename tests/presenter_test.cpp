@@ -42,7 +42,11 @@ struct Shown {
   SentScreen sent;
   std::string first;
 
-  Shown() { render_frame(console, profile, kFits, sent, first); }
+  // A shown cursor is brought back to the console cursor after every frame; a hidden one is not.
+  explicit Shown(CursorShape shape = CursorShape::hidden) {
+    console.cursor = shape;
+    render_frame(console, profile, kFits, sent, first);
+  }
   std::string next(std::optional<TerminalSize> size = kFits) {
     std::string out;
     render_frame(console, profile, size, sent, out);
@@ -127,7 +131,7 @@ TEST(Presenter, AttributesBecomeSgr) {
   const std::string clear = "\x1b[?25l\x1b[0;37;40m\x1b[H\x1b[2J";
   for (const Row& row : rows) {
     ScreenState s = blank_console();
-    for (Cell& c : s.cells) c.attribute = static_cast<std::uint8_t>(row.attribute);
+    for (Cell& c : s.cells) c = Cell{'x', static_cast<std::uint8_t>(row.attribute)};
     SentScreen sent;
     std::string out;
     render_frame(s, xterm_like(), kFits, sent, out);
@@ -141,7 +145,8 @@ TEST(Presenter, BlinkIsSwitchedOffAlone) {
   put(view.console, 1, 1, "ab", 0x87);
   put(view.console, 1, 3, "c", 0x07);
   view.console.column = 4;
-  EXPECT_EQ(view.next(), "\x1b[5mab\x1b[25mc") << "the cursor already stands at 1,1";
+  EXPECT_EQ(view.next(), "\x1b[H\x1b[5mab\x1b[25mc")
+      << "the hidden cursor was left past the first frame's last cell";
 }
 
 TEST(Presenter, CursorMovesTakeTheShortestForm) {
@@ -155,7 +160,7 @@ TEST(Presenter, CursorMovesTakeTheShortestForm) {
       {5, 10, 9, 1, "\x1b[9H"},  {5, 10, 1, 1, "\x1b[H"},    {5, 10, 5, 10, ""},
   };
   for (const Row& row : rows) {
-    Shown view;
+    Shown view(CursorShape::underline);
     view.sent.row = row.from_row;
     view.sent.column = row.from_column;
     view.console.row = row.to_row;
@@ -176,7 +181,7 @@ TEST(Presenter, ShortGapsAreRewrittenInsteadOfSkipped) {
 }
 
 TEST(Presenter, ACursorThatStaysIsSavedAndRestoredWhenThatIsShorter) {
-  Shown view;
+  Shown view(CursorShape::underline);
   view.console.row = 14;
   view.console.column = 41;
   ++view.console.generation;
@@ -201,7 +206,7 @@ TEST(Presenter, AfterColumn80TheNextMoveIsAbsolute) {
 }
 
 TEST(Presenter, PendingWrapShowsTheCursorOnColumn80) {
-  Shown view;
+  Shown view(CursorShape::underline);
   view.console.row = 12;
   view.console.column = 81;
   ++view.console.generation;
@@ -224,11 +229,12 @@ TEST(Presenter, GlyphsAreUtf8OrAsciiLookAlikes) {
     for (const bool utf8 : {true, false}) {
       Shown view;
       view.profile.utf8 = utf8;
-      put(view.console, 2, 21, std::string(1, static_cast<char>(row.code)), 7);
+      // On blue, so that the blanks (0 and 32) differ from the cells around them.
+      put(view.console, 2, 21, std::string(1, static_cast<char>(row.code)), 0x17);
       view.console.row = 2;
       view.console.column = 22;
       const std::string expected = utf8 ? row.utf8 : std::string(1, row.ascii);
-      EXPECT_EQ(view.next(), "\x1b[2;21H" + expected) << "code " << int{row.code};
+      EXPECT_EQ(view.next(), "\x1b[2;21H\x1b[44m" + expected) << "code " << int{row.code};
     }
   }
 }
@@ -264,13 +270,13 @@ TEST(Presenter, TruecolorUsesTheVgaPalette) {
   view.first.clear();
   render_frame(view.console, view.profile, kFits, view.sent, view.first);
   EXPECT_NE(view.first.find("\x1b[0;38;2;170;170;170;48;2;0;0;0m"), std::string::npos);
-  put(view.console, 4, 38, " ", 0x4F);
+  put(view.console, 4, 38, " ", 0x4F);  // a blank: only its background is sent
   put(view.console, 4, 39, "b", 0x06);
   put(view.console, 4, 40, "x", 0x8C);
   view.console.row = 4;
   view.console.column = 41;
   EXPECT_EQ(view.next(),
-            "\x1b[4;38H\x1b[38;2;255;255;255;48;2;170;0;0m \x1b[38;2;170;85;0;48;2;0;0;0mb"
+            "\x1b[4;38H\x1b[48;2;170;0;0m \x1b[38;2;170;85;0;48;2;0;0;0mb"
             "\x1b[5;38;2;255;85;85mx");
 }
 

@@ -83,6 +83,14 @@ class Pen:
         return (self.fg, self.bg, self.bold, self.blink, self.reverse)
 
 
+def seen(ch, look):
+    """What a cell shows of its look: a blank shows only its background and reverse video (its
+    foreground, bold and blink cannot be seen, and the program does not send them)."""
+    if ch != " ":
+        return look
+    return (None, look[1], False, False, look[4])
+
+
 # Runs the program as a job of a job-control shell, so that SIGTSTP stops it (in the pane's plain
 # sh the process group is orphaned and the system drops SIGTSTP); SIGUSR1 brings it back to the
 # foreground as `fg` does.
@@ -228,7 +236,7 @@ class Session:
                 elif line[pos] == "\x1b":  # another escape (tmux sends none in practice)
                     pos += 1
                 else:
-                    row.append((line[pos], pen.look()))
+                    row.append((line[pos], seen(line[pos], pen.look())))
                     pos += 1
             grid.append(row)
         return grid

@@ -225,7 +225,8 @@ pc_to_ansi = swap_red_blue
 def colour_cells(session):
     """The screen as rows of (character, foreground, background), ANSI colour numbers or None for
     the terminal's default."""
-    return [[(ch, look[0], look[1]) for ch, look in row] for row in session.cells()]
+    return [[(ch, look[0], look[1]) for ch, look in row]
+            for row in session.cells(keep_blanks=True)]
 
 
 def cell_colours(grid, row, column):
@@ -241,8 +242,12 @@ def assert_colours(test, grid, row, first, last, fg, bg):
     """Columns first..last of `row` show PC colours fg on bg."""
     want = (pc_to_ansi(fg), pc_to_ansi(bg))
     for column in range(first, last + 1):
-        test.assertEqual(cell_colours(grid, row, column), want,
-                         f"row {row} column {column} should be {fg} on {bg}")
+        got = cell_colours(grid, row, column)
+        if got is not None and grid[row - 1][column - 1][0] == " ":
+            got, want_here = got[1], want[1]  # a blank shows only its background
+        else:
+            want_here = want
+        test.assertEqual(got, want_here, f"row {row} column {column} should be {fg} on {bg}")
 
 
 # --- golden screens --------------------------------------------------------------------------

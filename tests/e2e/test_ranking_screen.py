@@ -30,7 +30,8 @@ class ScreenListing(unittest.TestCase):
             self.assertEqual(rows[20].rstrip(), "         Press Any Key to Continue")
             s.keys("F5")  # a two-character key text also ends the wait
             rows = rs.wait_rows(s, lambda r: r[23].startswith("Press Any Key to Continue  "))
-            rs.check_golden(self, "ranking_screen_19_final", rows, s.cursor())
+            # The cursor is hidden here: where it stands cannot be seen, and is not kept.
+            rs.check_golden(self, "ranking_screen_19_final", rows)
             s.keys("Space")
             rs.end_session(s)
 

@@ -16,8 +16,8 @@ def notice(columns, rows):
 
 
 def snapshot(s):
-    """What the pane shows: the rows with their colours, and the cursor."""
-    return rs.colour_cells(s), s.rows()[:25], s.cursor()
+    """What the pane shows: the rows with their colours, and the cursor where it shows."""
+    return rs.colour_cells(s), s.rows()[:25], s.cursor() if s.cursor_visible() else None
 
 
 def wait_keys_read(s, timeout=10.0):

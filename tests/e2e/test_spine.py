@@ -60,8 +60,9 @@ class TitleScreen(unittest.TestCase):
                     expected[(row, column + j)] = (ch, colours(fg, bg))
             for row in range(1, 14):
                 for column in range(1, 81):
-                    want = expected.get((row, column), (" ", colours(7, 0)))
-                    self.assertEqual(grid[row - 1][column - 1], want, f"cell {row},{column}")
+                    ch, look = expected.get((row, column), (" ", colours(7, 0)))
+                    self.assertEqual(grid[row - 1][column - 1], (ch, harness.seen(ch, look)),
+                                     f"cell {row},{column}")
             self.assertTrue(s.cursor_visible(), "the list prompt is reading a line")
 
     def test_without_utf8_or_colours(self):
@@ -82,7 +83,8 @@ class TitleScreen(unittest.TestCase):
                 if version_look:
                     self.assertEqual(grid[3][38][1], version_look)
                     self.assertEqual(grid[1][20][1], box_look)
-                    self.assertEqual(grid[0][0][1], colours(7, 0) if "TERM" not in env else plain)
+                    blank = colours(7, 0) if "TERM" not in env else plain
+                    self.assertEqual(grid[0][0][1], harness.seen(" ", blank))
                 else:
                     raw = s.capture(escapes=True)
                     self.assertIn("38;2;255;255;255", raw)  # tmux keeps the exact colours
