@@ -1,10 +1,13 @@
 #include "host/journal_file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 namespace duelsort::host {
 
@@ -17,10 +20,27 @@ int open_for_appending(const std::string& path, bool create, File& file) {
   // O_NONBLOCK: a FIFO without a writer must not hold the program up before it is refused.
   int flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (create) flags |= O_CREAT | O_EXCL;
-  const int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) return errno;
-  file = File(fd);
-  return 0;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    File opened(::open(path.c_str(), flags, 0666));
+    if (!opened.is_open()) return errno;
+    // Two runs writing one journal would mix their answers: the first to lock it keeps it.
+    // A file system without locks still gets its journal.
+    if (::flock(opened.fd(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return EWOULDBLOCK;
+    // Removed or replaced between the open and the lock (by the run that held it): the name
+    // now means another file, or none.
+    struct stat held {
+    }, named{};
+    if (::fstat(opened.fd(), &held) == 0) {
+      const bool named_ok = ::stat(path.c_str(), &named) == 0;
+      if ((!named_ok && errno == ENOENT) ||
+          (named_ok && (held.st_dev != named.st_dev || held.st_ino != named.st_ino))) {
+        continue;
+      }
+    }
+    file = std::move(opened);
+    return 0;
+  }
+  return EWOULDBLOCK;  // the name keeps changing hands
 }
 
 int read_from_start(File& file, std::size_t limit, std::string& bytes) {

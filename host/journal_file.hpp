@@ -16,7 +16,8 @@ std::string journal_setting();
 // Opens the file at `path` for reading from its start and appending at its end. Without
 // `create` a missing file gives ENOENT; with it the file must not exist yet (EEXIST) and is made
 // with mode 0666 less the umask. A FIFO or a device never blocks the opening; the caller tells
-// them apart with File::is_regular().
+// them apart with File::is_regular(). The file is locked for this run while it stays open:
+// when another run holds it, EWOULDBLOCK.
 int open_for_appending(const std::string& path, bool create, File& file);
 
 // The file's bytes from its start, at most `limit` + 1 of them, so a caller can tell that there

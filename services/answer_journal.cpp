@@ -29,6 +29,9 @@ struct AnswerJournal {
   std::string path;  // "" : off for the whole run
   host::File file;
   bool on = false;
+  // The file at `path` is this run's journal, held open and locked: off after a failure, it is
+  // still removed at the normal end, and no other run takes it meanwhile.
+  bool owned = false;
   bool end_action_added = false;
   long pairs = 0;
   long answers_taken = 0;  // by the pair loop, replayed ones included
@@ -52,9 +55,15 @@ bool turn_off(AnswerJournal& j, const std::string& what, int error) {
     j.problem = "duelsort: the answer journal is off for this run: " + what;
     if (error != 0) j.problem += std::string(": ") + std::strerror(error);
   }
-  j.file.close();
+  if (!j.owned) j.file.close();
   j.on = false;
   return false;
+}
+
+// What a failure to open or lock the journal says.
+bool refuse(AnswerJournal& j, const char* what, int error) {
+  if (error == EWOULDBLOCK) return turn_off(j, j.path + " is in use by another run", 0);
+  return turn_off(j, what + j.path, error);
 }
 
 bool sync_now(AnswerJournal& j) {
@@ -90,8 +99,9 @@ bool write_header(AnswerJournal& j, const JournalHeader& header) {
 
 bool create_journal(AnswerJournal& j, const JournalHeader& header) {
   if (const int error = host::open_for_appending(j.path, true, j.file)) {
-    return turn_off(j, "cannot create " + j.path, error);
+    return refuse(j, "cannot create ", error);
   }
+  j.owned = true;
   return write_header(j, header);
 }
 
@@ -101,7 +111,7 @@ bool open_journal(AnswerJournal& j, const JournalHeader& header, std::string& re
   host::File file;
   int error = host::open_for_appending(j.path, false, file);
   if (error == ENOENT) return create_journal(j, header);
-  if (error != 0) return turn_off(j, "cannot open " + j.path, error);
+  if (error != 0) return refuse(j, "cannot open ", error);
   if (!file.is_regular()) return turn_off(j, j.path + " is not a regular file", 0);
   std::string bytes;
   if ((error = host::read_from_start(file, kMostJournalBytes, bytes)) != 0) {
@@ -109,33 +119,36 @@ bool open_journal(AnswerJournal& j, const JournalHeader& header, std::string& re
   }
   if (bytes.empty()) {  // nothing in it to keep: a journal whose first line never got written
     j.file = std::move(file);
+    j.owned = true;
     return write_header(j, header);
   }
   const std::optional<JournalContents> contents =
       bytes.size() <= kMostJournalBytes ? parse_journal(bytes) : std::nullopt;
   if (contents && contents->header == header) {
     j.file = std::move(file);
+    j.owned = true;
     j.answers_in_file = static_cast<int>(contents->answers.size());
     replay = contents->answers.substr(
         0, static_cast<std::size_t>(std::min<long>(j.pairs, j.answers_in_file)));
     j.replay_left = static_cast<long>(replay.size());
     return true;
   }
-  file.close();
+  // Renamed while still locked, so that no other run takes it for its journal meanwhile.
   const std::string old = j.path + ".old";
   if ((error = host::rename_replacing(j.path, old)) != 0) {
     return turn_off(j, "cannot rename " + j.path + " to " + old, error);
   }
+  file.close();
   return create_journal(j, header);
 }
 
 // Every end of the program: what was written reaches the disk, and the file stays for the next run.
 void close_at_end() {
   AnswerJournal& j = journal();
-  if (!j.on) return;
-  if (j.unsynced && !sync_now(j)) return;
+  if (j.on && j.unsynced) sync_now(j);
   j.file.close();
   j.on = false;
+  j.owned = false;
 }
 
 void append_hex(std::string& out, std::uint64_t value) {
@@ -202,8 +215,9 @@ void start_answer_journal(std::string path) {
 
 void begin_answer_journal(std::span<const Text> items) {
   AnswerJournal& j = journal();
-  if (j.path.empty() || !j.problem.empty()) return;
-  close_at_end();  // a journal of an earlier list in this run
+  if (j.path.empty()) return;
+  close_at_end();  // a journal of an earlier list in this run, kept for a later one
+  if (!j.problem.empty()) return;
   const long n = static_cast<long>(items.size());
   j.pairs = n * (n - 1) / 2;
   j.answers_taken = 0;
@@ -256,10 +270,12 @@ void answer_journal_idle() {
 
 void remove_answer_journal() {
   AnswerJournal& j = journal();
-  if (!j.on) return;
+  if (!j.owned) return;
+  // Removed before the lock goes, so that no other run opens it in between and finds it gone.
+  const int error = host::remove_file(j.path);
   j.file.close();
   j.on = false;
-  const int error = host::remove_file(j.path);
+  j.owned = false;
   if (error != 0 && error != ENOENT && j.problem.empty()) {
     j.problem =
         "duelsort: cannot remove the answer journal " + j.path + ": " + std::strerror(error);

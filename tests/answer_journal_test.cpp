@@ -289,7 +289,10 @@ TEST_F(Journal, AFullDiskPartWayTurnsItOffAndKeepsWhatWasWritten) {
     const bool said = answer_journal_problem().find("cannot write") != std::string::npos &&
                       answer_journal_problem().find("No space left") != std::string::npos;
     const bool kept = read_file(path()).size() == 4096;
-    ::_exit(on_before && off && said && kept ? 0 : 1);
+    // The run goes on to its normal end: the journal of this list goes, off or not.
+    remove_answer_journal();
+    const bool removed = !std::filesystem::exists(path());
+    ::_exit(on_before && off && said && kept && removed ? 0 : 1);
   }
   int status = 0;
   ::waitpid(child, &status, 0);

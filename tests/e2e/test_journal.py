@@ -142,6 +142,34 @@ class JournalTest(unittest.TestCase):
                     s.wait_until(pair_shown(2), "the third pair")
                     self.assertEqual(read(self.journal), HEADER + ANSWERS[:2].encode())
 
+    def test_a_second_run_on_the_same_journal_leaves_it_to_the_first(self):
+        errors = os.path.join(self.work, "errors")
+        with self.session(self.journal) as first, \
+                self.session(self.journal, stderr=errors) as second:
+            rs.start_list(first, "trees.txt")
+            first.type(ANSWERS[:5])
+            first.wait_until(pair_shown(5), "the first run's sixth pair")
+            rs.start_list(second, "trees.txt")
+            # Nothing of the first run's is replayed, and nothing of the second's is kept.
+            second.wait_until(pair_shown(0), "the second run's first pair")
+            second.type("BBB")
+            second.wait_until(pair_shown(3), "the second run's fourth pair")
+            first.type(ANSWERS[5:8])
+            first.wait_until(pair_shown(8), "the first run's ninth pair")
+            self.assertEqual(read(self.journal), HEADER + ANSWERS[:8].encode())
+            # Its normal end does not remove the journal of the run that holds it.
+            second.type("B" * (len(PAIRS) - 3))
+            rs.wait_for_menu(second)
+            second.type("f")
+            rs.end_session(second)
+            self.assertEqual(read(self.journal), HEADER + ANSWERS[:8].encode())
+            lines = read(errors).decode().splitlines()
+            self.assertEqual(lines, ["duelsort: the answer journal is off for this run: "
+                                     f"{self.journal} is in use by another run"])
+            first.type(ANSWERS[8:])
+            self.assertEqual(self.finish_with_file_report(first), self.reference_report())
+        self.assertFalse(os.path.exists(self.journal))
+
     def screens(self, journal, stderr):
         """The screens of one session (first pair, menu, another output, end); its status."""
         shots = []
