@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   if (const std::string problem = duelsort::answer_journal_problem(); !problem.empty()) {
     std::fprintf(stderr, "%s\n", problem.c_str());
   }
-  // SIGTERM, SIGHUP and SIGQUIT end through the normal end, then with their own default action.
+  // A terminating signal ends through the normal end, then with its own default action.
   duelsort::reraise_terminating_signal();
   return status;
 }
