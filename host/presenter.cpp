@@ -185,16 +185,18 @@ Cell& sent_cell(SentScreen& sent, int row, int column) {
   return sent.cells[static_cast<size_t>((row - 1) * kScreenColumns + column - 1)];
 }
 
+// Writes `cell`; `exact`: in its own colours even where it is a blank. What is kept of it is what
+// the terminal got: a blank with the colours that were in force.
 void put_cell(std::string& out, const TerminalProfile& p, SentScreen& sent, int row, int column,
-              Cell cell) {
+              Cell cell, bool exact = false) {
   move_to(out, sent, row, column);
-  if (!colours_fit(p, sent.attribute, cell)) {
-    const int attribute = attribute_for(p, sent.attribute, cell);
+  if (exact ? sent.attribute != cell.attribute : !colours_fit(p, sent.attribute, cell)) {
+    const int attribute = exact ? cell.attribute : attribute_for(p, sent.attribute, cell);
     append_sgr(out, p, sent.attribute, attribute);
     sent.attribute = attribute;
   }
   append_glyph(out, cell.code, p.utf8);
-  sent_cell(sent, row, column) = cell;
+  sent_cell(sent, row, column) = Cell{cell.code, static_cast<std::uint8_t>(sent.attribute)};
   // After column 80 terminals differ (pending wrap, or a wider line): the next move is absolute.
   if (column == kScreenColumns) {
     sent.row = sent.column = 0;
@@ -289,7 +291,10 @@ int erase_blanks(std::string& out, const TerminalProfile& p, SentScreen& sent,
   }
   out += erase;
   const int erased_to = to_line_end ? kScreenColumns : last;
-  for (int c = column; c <= erased_to; ++c) sent_cell(sent, row, c) = screen.cell(row, c);
+  for (int c = column; c <= erased_to; ++c) {
+    sent_cell(sent, row, c) =
+        Cell{screen.cell(row, c).code, static_cast<std::uint8_t>(sent.attribute)};
+  }
   return erased_to;
 }
 
@@ -314,12 +319,20 @@ void write_changed_cells(std::string& out, const TerminalProfile& p, SentScreen&
 // The changed cells, then the cursor back to (row, column). When the cursor already stands there,
 // saving and restoring it (DECSC, DECRC: 2 bytes each) can be cheaper than moving it back; the
 // restore also brings back the colours in force at the save.
+// Some terminals draw the cursor in the colours of the cell under it: that cell gets its own.
+void put_cursor_cell(std::string& out, const TerminalProfile& p, SentScreen& sent,
+                     const ScreenState& screen, int row, int column) {
+  const Cell cell = screen.cell(row, column);
+  if (sent_cell(sent, row, column) != cell) put_cell(out, p, sent, row, column, cell, true);
+}
+
 void write_changes_and_return(std::string& out, const TerminalProfile& p, SentScreen& sent,
                               const ScreenState& screen, int row, int column) {
   const bool cursor_stays = sent.row == row && sent.column == column;
   SentScreen moved = sent;
   std::string plain;
   write_changed_cells(plain, p, moved, screen);
+  put_cursor_cell(plain, p, moved, screen, row, column);
   move_to(plain, moved, row, column);
   if (cursor_stays && plain.size() > 4) {
     SentScreen saved = sent;
@@ -327,6 +340,7 @@ void write_changes_and_return(std::string& out, const TerminalProfile& p, SentSc
         "\x1b"
         "7";
     write_changed_cells(bracketed, p, saved, screen);
+    put_cursor_cell(bracketed, p, saved, screen, row, column);
     bracketed +=
         "\x1b"
         "8";
@@ -381,6 +395,7 @@ void render_frame(const ScreenState& screen, const TerminalProfile& p,
   const bool shown = screen.cursor != CursorShape::hidden;
   if (!sent.valid) {
     write_every_cell(out, p, sent, screen);
+    if (shown) put_cursor_cell(out, p, sent, screen, row, column);
   } else if (shown) {
     write_changes_and_return(out, p, sent, screen, row, column);
   } else {
@@ -498,16 +513,27 @@ void use_decscusr(TerminalProfile& p) {
   p.default_cursor = "\x1b[0 q";
 }
 
-// The insert and overwrite cursors: DECSCUSR where the entry has Ss (and always inside tmux),
-// else cnorm and cvvis where the entry has both (screen); the Linux console's are set apart.
-void read_cursor_shapes(TerminalProfile& p, bool inside_tmux) {
+// Terminals that take DECSCUSR although their entries have no Ss (their cnorm and cvvis differ
+// only in blinking): entries named so, or starting so. rxvt-unicode takes it too, but then draws
+// the cursor in the default foreground, unseen on the program's black fields in its default
+// black on white: there cnorm and cvvis, a steady and a blinking block, keep it in sight.
+bool takes_decscusr(std::string_view term) {
+  constexpr std::array<std::string_view, 1> kTerminals{"xterm-kitty"};
+  return std::any_of(kTerminals.begin(), kTerminals.end(),
+                     [term](std::string_view t) { return term.starts_with(t); });
+}
+
+// The insert and overwrite cursors: DECSCUSR where the entry has Ss, inside tmux and where the
+// terminal is known to take it; else cnorm and cvvis where the entry has both (screen). The Linux
+// console's are set apart.
+void read_cursor_shapes(TerminalProfile& p, std::string_view term, bool inside_tmux) {
   const std::string set_shape = terminfo_string("Ss");
   if (!set_shape.empty()) {
     p.underline_cursor = with_parameter(set_shape, 4);
     p.block_cursor = with_parameter(set_shape, 2);
     const std::string reset_shape = terminfo_string("Se");
     p.default_cursor = reset_shape.empty() ? "\x1b[0 q" : reset_shape;
-  } else if (inside_tmux) {
+  } else if (inside_tmux || takes_decscusr(term)) {
     use_decscusr(p);
   } else {
     const std::string normal = terminfo_string("cnorm");
@@ -537,7 +563,7 @@ TerminalProfile detect_profile(int fd, const char* term, const char* colorterm, 
       p.mono_reverse = !terminfo_string("rev").empty();
       p.mono_blink = !terminfo_string("blink").empty();
     }
-    read_cursor_shapes(p, inside_tmux);
+    read_cursor_shapes(p, name, inside_tmux);
     p.erase_characters = terminfo_string("ech") == "\x1b[%p1%dX";
     p.erase_line = terminfo_string("el") == "\x1b[K";
     p.back_colour_erase = tigetflag(const_cast<char*>("bce")) > 0;

@@ -60,6 +60,17 @@ TEST(PresenterBytes, AShownCursorStillEndsAtTheConsoleCursor) {
   EXPECT_EQ(view.sent.column, 24);
 }
 
+// Some terminals draw the cursor in the colours of the cell under it: that cell gets its own.
+TEST(PresenterBytes, TheCellUnderAShownCursorHasItsOwnColours) {
+  PairRow view("xterm-256color");  // the blanks after the item went out with 15 on 0 in force
+  view.console.cursor = CursorShape::underline;
+  view.console.row = 20;
+  view.console.column = 35;
+  std::string out;
+  render_frame(view.console, view.profile, kFits, view.sent, out);
+  EXPECT_EQ(out, "\x1b[20;35H\x1b[37m \x1b[D\x1b[4 q\x1b[?25h");
+}
+
 TEST(PresenterBytes, ABlanksForegroundIsNotSent) {
   PairRow view("xterm-256color");
   // Only the foreground of the blanks changes: nothing to show.
@@ -114,6 +125,33 @@ TEST(PresenterBytes, AnErasedBackgroundIsSetFirstAndReverseVideoIsWritten) {
   out.clear();
   render_frame(mono.console, mono.profile, kFits, mono.sent, out);
   EXPECT_EQ(out, "\x1b[20;15H\x1b[0;7m" + std::string(60, ' ')) << "an erase may not reverse";
+}
+
+// The insert and overwrite cursors by terminal: DECSCUSR where the entry says so, inside tmux and
+// where the terminal is known to take it; cnorm and cvvis where those are all there is.
+TEST(PresenterBytes, CursorShapesFollowTheTerminal) {
+  struct Row {
+    const char* term;
+    bool inside_tmux;
+    std::string_view underline, block, default_shape;
+  };
+  const Row rows[] = {
+      {"xterm-256color", false, "\x1b[4 q", "\x1b[2 q", "\x1b[2 q"},
+      {"screen", false, "\x1b[34h\x1b[?25h", "\x1b[34l", "\x1b[34h\x1b[?25h"},
+      {"screen", true, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
+      {"linux", false, "\x1b[?2c", "\x1b[?4c", "\x1b[?0c"},
+      {"linux", true, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
+      // No Ss in the entry, and cnorm and cvvis that differ only in blinking.
+      {"xterm-kitty", false, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
+      {"rxvt-unicode-256color", false, "\x1b[?12l\x1b[?25h", "\x1b[?12;25h", "\x1b[?12l\x1b[?25h"},
+      {"vt220", false, "", "", ""},
+  };
+  for (const Row& row : rows) {
+    const TerminalProfile p = detect_profile(-1, row.term, nullptr, true, false, row.inside_tmux);
+    EXPECT_EQ(p.underline_cursor, row.underline) << row.term << " " << row.inside_tmux;
+    EXPECT_EQ(p.block_cursor, row.block) << row.term << " " << row.inside_tmux;
+    EXPECT_EQ(p.default_cursor, row.default_shape) << row.term << " " << row.inside_tmux;
+  }
 }
 
 }  // namespace

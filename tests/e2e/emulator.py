@@ -353,8 +353,9 @@ class TmuxInXTerm(XTerm):
 
 class Urxvt(Emulator):
     name, binary = "rxvt-unicode", "urxvt"
-    pending = {"cursor_shapes": "rxvt-unicode honours DECSCUSR, but its terminfo entry has no "
-               "Ss, so the program shows one cursor shape there"}
+    pending = {"cursor_shapes": "rxvt-unicode draws a DECSCUSR cursor in its default foreground, "
+               "unseen on the program's black fields in its default black on white; cnorm and "
+               "cvvis (a steady and a blinking block) keep the cursor in sight there"}
 
     def argv(self, script, title, config):
         return ["urxvt", "-geometry", "80x25", "-title", title, "+sb", "-fn",
@@ -397,8 +398,6 @@ class XfceTerminal(Emulator):
 
 class Kitty(Emulator):
     name, binary = "kitty", "kitty"
-    pending = {"cursor_shapes": "kitty honours DECSCUSR, but its terminfo entry has no Ss, so "
-               "the program shows one cursor shape there"}
 
     def argv(self, script, title, config):
         return ["kitty", "--config", "NONE", "-o", f"font_family={FONT}", "-o", "font_size=11",
