@@ -563,17 +563,19 @@ class Terminal:
 
     def wait(self, predicate, what, timeout=20.0):
         """Takes screenshots until predicate(screen) holds; returns that screen."""
-        deadline = time.monotonic() + timeout
-        while True:
-            screen = self.screen()
-            if predicate(screen):
-                return screen
-            if time.monotonic() > deadline:
-                self.save(self.calibration, "calibration")
-                path = self.save(screen.image, "failed")
-                raise AssertionError(f"{what} did not show in {self.emulator.name} (screenshot: "
-                                     f"{path}); screen read as:\n" + "\n".join(screen.rows()))
-            time.sleep(0.05)
+        last = []
+
+        def probe():
+            last[:] = [self.screen()]
+            return last[0] if predicate(last[0]) else None
+
+        def failure():
+            self.save(self.calibration, "calibration")
+            path = self.save(last[0].image, "failed")
+            return (f"{what} did not show in {self.emulator.name} (screenshot: {path}); "
+                    "screen read as:\n" + "\n".join(last[0].rows()))
+
+        return harness.wait(probe, failure, timeout, interval=0.05)
 
     def wait_text(self, row, column, text, timeout=20.0):
         return self.wait(lambda s: s.text(row, column, len(text)) == text,
@@ -581,12 +583,8 @@ class Terminal:
 
     def wait_exit(self, timeout=20.0):
         path = os.path.join(self.dir, "status")
-        deadline = time.monotonic() + timeout
-        while not os.path.exists(path):
-            if time.monotonic() > deadline:
-                raise AssertionError("the program did not end; screen read as:\n" +
-                                     "\n".join(self.screen().rows()))
-            time.sleep(0.05)
+        harness.wait(lambda: os.path.exists(path), lambda: "the program did not end; screen read "
+                     "as:\n" + "\n".join(self.screen().rows()), timeout, interval=0.05)
         with open(path) as f:
             return int(f.read())
 
