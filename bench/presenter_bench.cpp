@@ -62,7 +62,8 @@ void byte_figures(const char* name, const TerminalProfile& p) {
   duelsort::set_colours(7, 0);
   const size_t one_cell = render(s, p, sent);
 
-  // A character typed at the prompt: the cell changes and the cursor moves on by one.
+  // A character typed at the prompt: the cell changes and the shown cursor moves on by one.
+  s.cursor = duelsort::CursorShape::underline;
   duelsort::set_cursor(14, 40);
   render(s, p, sent);
   duelsort::print_text(duelsort::Text("f"));

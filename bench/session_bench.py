@@ -217,7 +217,8 @@ def bench_session(binary):
     tally_sum = sum(int(line[:3]) for line in lines[2:-1])
     print(f"session: 200 items, 19900 answers: wall {wall:.3f} s ({wall - PAUSE:.3f} s without "
           f"the one-second pause after F), peak resident "
-          f"{peak_kb / 1024:.1f} MB, {total_bytes} bytes to the terminal, report of "
+          f"{peak_kb / 1024:.1f} MB, {total_bytes} bytes to the terminal "
+          f"({total_bytes / 19900:.1f} per pair), report of "
           f"{len(lines) - 3} items, tallies sum {tally_sum}; exit {status}")
 
 

@@ -319,11 +319,21 @@ void write_changed_cells(std::string& out, const TerminalProfile& p, SentScreen&
 // The changed cells, then the cursor back to (row, column). When the cursor already stands there,
 // saving and restoring it (DECSC, DECRC: 2 bytes each) can be cheaper than moving it back; the
 // restore also brings back the colours in force at the save.
-// Some terminals draw the cursor in the colours of the cell under it: that cell gets its own.
+// A blank that went out with a foreground the same as its background: a terminal that draws the
+// cursor in the colours of the cell under it would hide the cursor there.
+bool hides_cursor(const TerminalProfile& p, Cell cell) {
+  return p.colours != ColourMode::mono &&
+         foreground_of(cell.attribute) == background_of(cell.attribute);
+}
+
+// The cell under a shown cursor in its own colours where the ones it went out with would hide it.
 void put_cursor_cell(std::string& out, const TerminalProfile& p, SentScreen& sent,
                      const ScreenState& screen, int row, int column) {
   const Cell cell = screen.cell(row, column);
-  if (sent_cell(sent, row, column) != cell) put_cell(out, p, sent, row, column, cell, true);
+  const Cell had = sent_cell(sent, row, column);
+  if (had != cell && hides_cursor(p, had) && !hides_cursor(p, cell)) {
+    put_cell(out, p, sent, row, column, cell, true);
+  }
 }
 
 void write_changes_and_return(std::string& out, const TerminalProfile& p, SentScreen& sent,

@@ -60,15 +60,28 @@ TEST(PresenterBytes, AShownCursorStillEndsAtTheConsoleCursor) {
   EXPECT_EQ(view.sent.column, 24);
 }
 
-// Some terminals draw the cursor in the colours of the cell under it: that cell gets its own.
-TEST(PresenterBytes, TheCellUnderAShownCursorHasItsOwnColours) {
+// Some terminals draw the cursor in the colours of the cell under it: a blank that went out in
+// black on black goes out again in its own colours when the cursor shows on it.
+TEST(PresenterBytes, TheCellUnderAShownCursorDoesNotHideIt) {
   PairRow view("xterm-256color");  // the blanks after the item went out with 15 on 0 in force
   view.console.cursor = CursorShape::underline;
   view.console.row = 20;
   view.console.column = 35;
   std::string out;
   render_frame(view.console, view.profile, kFits, view.sent, out);
-  EXPECT_EQ(out, "\x1b[20;35H\x1b[37m \x1b[D\x1b[4 q\x1b[?25h");
+  EXPECT_EQ(out, "\x1b[20;35H\x1b[4 q\x1b[?25h") << "white on black shows the cursor";
+
+  view.console.cursor = CursorShape::hidden;
+  put(view.console, 21, 1, "xy", 0x00);
+  out.clear();
+  render_frame(view.console, view.profile, kFits, view.sent, out);
+  put(view.console, 21, 2, " ", 0x07);  // goes out with black on black in force
+  view.console.cursor = CursorShape::underline;
+  view.console.row = 21;
+  view.console.column = 2;
+  out.clear();
+  render_frame(view.console, view.profile, kFits, view.sent, out);
+  EXPECT_EQ(out, "\x1b[D \x1b[D\x1b[37m \x1b[D\x1b[4 q\x1b[?25h");
 }
 
 TEST(PresenterBytes, ABlanksForegroundIsNotSent) {
