@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "services/answer_journal.hpp"
 #include "services/channels.hpp"
 #include "services/console.hpp"
 #include "services/keyboard.hpp"
@@ -17,9 +18,9 @@ constexpr std::chrono::milliseconds kPauseStep{10};
 
 void wait_for_any_key(RankState& state) {
   const LocalRoutine site(routine::kWaitForAnyKey);
-  do {
-    state.last_key = poll_key();
-  } while (texts_equal(state.last_key, ""));
+  for (state.last_key = poll_key(); texts_equal(state.last_key, ""); state.last_key = poll_key()) {
+    answer_journal_idle();
+  }
 }
 
 void pause_one_second() {
@@ -31,6 +32,7 @@ void pause_one_second() {
   while (seconds_since_midnight() < t + 1.0f) {
     // The counter starts again at 0 at midnight; the monotonic second still ends the pause.
     if (c.monotonic() - started >= std::chrono::seconds(1)) break;
+    answer_journal_idle();
     c.sleep_for(kPauseStep);
   }
 }

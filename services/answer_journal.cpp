@@ -251,10 +251,12 @@ void record_answer(char answer) {
   }
   ++j.answers_in_file;
   j.unsynced = true;
-  if (j.answers_taken >= j.pairs || sync_due(j)) {
+  // Synced here only when answers keep coming for a second; otherwise by the key poll that
+  // wakes at the due time, so that the last pair too goes on to the menu without a wait.
+  if (sync_due(j)) {
     sync_now(j);
   } else {
-    wake_key_poll_at(j.last_sync + kSyncInterval);  // the pair's key poll syncs it then
+    wake_key_poll_at(j.last_sync + kSyncInterval);
   }
 }
 

@@ -47,11 +47,12 @@ void start_answer_journal(std::string path);
 void begin_answer_journal(std::span<const Text> items);
 
 // One answer taken by the pair loop, 'A' or 'B': one write. A replayed answer is in the file
-// already. The disk is synced when the last sync is a second old and after the last pair.
+// already. The disk is synced when the last sync is a second old.
 void record_answer(char answer);
 
-// The pair loop found no key waiting: answers written since the last sync go to the disk once
-// that sync is a second old, so an answer never waits for the next one to be synced.
+// A wait found no key waiting (the pairs, the menu, any key, a pause): answers written since the
+// last sync go to the disk once that sync is a second old, so an answer, the last one too,
+// never waits for the next one to be synced.
 void answer_journal_idle();
 
 // The normal end after an output was made: the journal has served its purpose.

@@ -301,7 +301,7 @@ TEST_F(Journal, AFullDiskPartWayTurnsItOffAndKeepsWhatWasWritten) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST_F(Journal, TheDiskIsSyncedOnceASecondWhileAnswersComeAndAfterTheLastPair) {
+TEST_F(Journal, TheDiskIsSyncedOnceASecondWhileAnswersComeAndWhileAWaitFindsNoKey) {
   begin();
   record_answer('A');
   record_answer('B');
@@ -322,8 +322,11 @@ TEST_F(Journal, TheDiskIsSyncedOnceASecondWhileAnswersComeAndAfterTheLastPair) {
   record_answer('B');
   EXPECT_EQ(answer_journal_status().syncs, 3) << "seconds since the last sync";
   record_answer('B');
-  EXPECT_EQ(answer_journal_status().syncs, 4) << "the last of the six pairs, at once";
-  EXPECT_EQ(file(), kFruitHeader + "ABAABB");
+  EXPECT_EQ(answer_journal_status().syncs, 3) << "the last of the six pairs waits its second";
+  EXPECT_EQ(file(), kFruitHeader + "ABAABB") << "written all the same";
+  clock.sleep_for(std::chrono::milliseconds(1000));
+  answer_journal_idle();
+  EXPECT_EQ(answer_journal_status().syncs, 4) << "the menu found no key: synced then";
 }
 
 TEST_F(Journal, EveryEndButTheRemovalLeavesTheFileForTheNextRun) {
