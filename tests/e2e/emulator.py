@@ -353,9 +353,9 @@ class TmuxInXTerm(XTerm):
 
 class Urxvt(Emulator):
     name, binary = "rxvt-unicode", "urxvt"
-    pending = {"cursor_shapes": "rxvt-unicode draws a DECSCUSR cursor in its default foreground, "
-               "unseen on the program's black fields in its default black on white; cnorm and "
-               "cvvis (a steady and a blinking block) keep the cursor in sight there"}
+    pending = {"cursor_shapes": "rxvt-unicode draws its cursor in its default foreground, black "
+               "in its default black on white, so on the program's black field it is unseen in "
+               "either mode (with cnorm and cvvis as with DECSCUSR)"}
 
     def argv(self, script, title, config):
         return ["urxvt", "-geometry", "80x25", "-title", title, "+sb", "-fn",
