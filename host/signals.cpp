@@ -1,20 +1,22 @@
 #include "host/signals.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 
 namespace duelsort {
 namespace {
 
 static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need lock-free flags");
 
-int g_pipe[2] = {-1, -1};
+// One descriptor, not a pipe's two: with descriptors nearly used up the waits still wake.
+int g_wakeup = -1;
 std::atomic<int> g_break{0};
 std::atomic<int> g_terminate{0};  // the first terminating signal that arrived
 std::atomic<int> g_stop{0};
@@ -51,9 +53,9 @@ alignas(16) char g_alternate_stack[64 * 1024];
 void wake() {
   g_pending = 1;
   const int saved = errno;
-  if (g_pipe[1] >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] ssize_t ignored = write(g_pipe[1], &byte, 1);  // full pipe: already awake
+  if (g_wakeup >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t ignored = write(g_wakeup, &one, sizeof one);
   }
   errno = saved;
 }
@@ -129,7 +131,7 @@ void stop_now() {
 }  // namespace
 
 void install_signal_handlers() {
-  if (g_pipe[0] < 0 && pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_pipe[0] = g_pipe[1] = -1;
+  if (g_wakeup < 0) g_wakeup = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 
   stack_t stack{};
   stack.ss_sp = g_alternate_stack;
@@ -150,15 +152,14 @@ void install_signal_handlers() {
 }
 
 int signal_wakeup_fd() {
-  return g_pipe[0];
+  return g_wakeup;
 }
 
 void drain_signal_wakeup() {
   g_pending = 0;
-  if (g_pipe[0] < 0) return;
-  char buffer[64];
-  while (read(g_pipe[0], buffer, sizeof buffer) > 0) {
-  }
+  if (g_wakeup < 0) return;
+  std::uint64_t count = 0;
+  [[maybe_unused]] ssize_t ignored = read(g_wakeup, &count, sizeof count);  // back to zero
 }
 
 bool take_break_request() {
@@ -194,7 +195,7 @@ bool wait_for_fd(int fd, short events, std::chrono::milliseconds timeout) {
   const auto deadline = steady_clock::now() + timeout;
   bool ready = false;
   for (;;) {
-    pollfd watch[2] = {{fd, events, 0}, {g_pipe[0], POLLIN, 0}};
+    pollfd watch[2] = {{fd, events, 0}, {g_wakeup, POLLIN, 0}};
     int wait = -1;
     if (timeout >= std::chrono::milliseconds(0)) {
       const auto left =

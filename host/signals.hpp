@@ -1,4 +1,4 @@
-// Signals: handlers only set flags and write to a self-pipe; the main flow does the work.
+// Signals: handlers only set flags and wake a descriptor; the main flow does the work.
 #pragma once
 
 #include <chrono>

@@ -20,7 +20,7 @@ KeyDecoder key_decoder(const TerminalEnvironment& environment, bool input_is_ter
   return KeyDecoder(std::move(table), environment.esc_timeout);
 }
 
-// A wake-up on the signal pipe: the signals are acted on, and a SIGINT stands for Ctrl-Break.
+// A wake-up by a signal: the signals are acted on, and a SIGINT stands for Ctrl-Break.
 bool on_signal() {
   drain_signal_wakeup();
   handle_pending_signals();
@@ -49,7 +49,7 @@ TerminalEnvironment TerminalEnvironment::read() {
 }
 
 TerminalSession::SignalHandlers::SignalHandlers() {
-  // A closed standard descriptor would otherwise be taken by the signal pipe or the terminal.
+  // A closed standard descriptor would otherwise be taken by the signals' wake-up or the terminal.
   host::open_closed_standard_descriptors();
   install_signal_handlers();
 }

@@ -14,10 +14,17 @@ import termios
 import unittest
 
 import ranking_support as rs
-from harness import wait
+from harness import BIN, Session, wait
 from terminal_bytes import Entry, RawSession, foreign
 
 F_SETPIPE_SZ = getattr(fcntl, "F_SETPIPE_SZ", 1031)
+
+# Runs the program with one descriptor to spare beside standard input, output and error.
+ONE_SPARE_DESCRIPTOR = """#!/bin/sh
+exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-
+ulimit -n 4
+exec "$@"
+"""
 
 
 def bytes_read(pid):
@@ -173,6 +180,27 @@ class StuckWaits(unittest.TestCase):
             wait(lambda: queued(reader) >= 4096, "the printer pipe did not fill", interval=0.01)
             os.kill(pid, signal.SIGTERM)
             self.assert_ended_by(s, signal.SIGTERM, (rs.MENU,))
+
+    def wrapped(self, script, env=None):
+        """A session of the program started by `script` with the program as its arguments."""
+        path = os.path.join(self.work, "wrapper")
+        with open(path, "w") as f:
+            f.write(script)
+        os.chmod(path, 0o755)
+        return Session(program=path, args=[BIN], cwd=self.work, env=env)
+
+    def test_a_signal_ends_the_key_wait_with_one_descriptor_to_spare(self):
+        # The signals' wake-up needs one descriptor, and with one to spare it still gets it.
+        with self.wrapped(ONE_SPARE_DESCRIPTOR) as s:
+            rs.at_prompt(s)
+            s.type("fru")
+            s.wait_for("fru")
+            pid = s.pid()
+            self.kill_on_failure(pid)
+            os.kill(pid, signal.SIGTERM)
+            self.assertEqual(s.wait_exit(), 128 + signal.SIGTERM)
+            self.assertEqual(s.stty_after(), s.stty_before(), "terminal settings")
+            self.assertTrue(s.cursor_visible(), "the cursor is shown")
 
     def test_printer_command_still_running_is_ended_with_the_program(self):
         # (the command, the signal): one that ends on SIGTERM, one that ignores it and needs the
