@@ -149,6 +149,8 @@ void install_signal_handlers() {
   }
   signal(SIGPIPE, SIG_IGN);  // a printer command that has gone shows as EPIPE instead
   signal(SIGXFSZ, SIG_IGN);  // a file size limit shows as EFBIG: a full disk, or out of paper
+  // Ignored by whoever started us, it would take a printer command's exit status away unseen.
+  signal(SIGCHLD, SIG_DFL);
 }
 
 int signal_wakeup_fd() {

@@ -26,6 +26,13 @@ ulimit -n 4
 exec "$@"
 """
 
+# Runs the program as a parent that ignores SIGCHLD would start it: ignored, which it inherits.
+CHILD_SIGNAL_IGNORED = """#!/usr/bin/env python3
+import os, signal, sys
+signal.signal(signal.SIGCHLD, signal.SIG_IGN)
+os.execv(sys.argv[1], sys.argv[1:])
+"""
+
 
 def bytes_read(pid):
     """What the process has read so far (every read call counts), from /proc."""
@@ -201,6 +208,21 @@ class StuckWaits(unittest.TestCase):
             self.assertEqual(s.wait_exit(), 128 + signal.SIGTERM)
             self.assertEqual(s.stty_after(), s.stty_before(), "terminal settings")
             self.assertTrue(s.cursor_visible(), "the cursor is shown")
+
+    def test_a_failing_printer_command_is_seen_when_child_signals_were_ignored(self):
+        # The command reads the whole report and then fails: only its status tells.
+        env = {"DUELSORT_LPT1": "|cat >/dev/null; exit 4"}
+        with self.wrapped(CHILD_SIGNAL_IGNORED, env) as s:
+            rs.start_list(s, "fruit.txt")
+            s.wait_for(rs.CHOICE)
+            s.type("aaa")
+            rs.wait_for_menu(s)
+            s.type("p")
+            rows = s.wait_until(lambda r: any(rs.ANOTHER in x or "Not Ready" in x for x in r))
+            self.assertTrue(any(" Printer Not Ready " in r for r in rows), "\n".join(rows))
+            rs.wait_for_menu(s)
+            s.type("fn")
+            rs.wait_end(s)
 
     def test_printer_command_still_running_is_ended_with_the_program(self):
         # (the command, the signal): one that ends on SIGTERM, one that ignores it and needs the
