@@ -225,16 +225,20 @@ int Printer::end_command() noexcept {
   const auto deadline = std::chrono::steady_clock::now() + kCommandGrace;
   int status = 0;
   bool reaped = false;
+  bool gone = false;
   while (std::chrono::steady_clock::now() < deadline) {
     if (!reaped) {
       const pid_t done = ::waitpid(group, &status, WNOHANG);
       reaped = done == group || (done < 0 && errno == ECHILD);
     }
-    if (reaped && ::kill(-group, 0) != 0) break;  // nothing of the group is left
+    gone = reaped && ::kill(-group, 0) != 0;  // nothing of the group is left
+    if (gone) break;
     const timespec step{0, kCommandStep.count() * 1000 * 1000};
     ::nanosleep(&step, nullptr);
   }
-  if (::kill(-group, SIGKILL) != 0 && !reaped) ::kill(group, SIGKILL);
+  // A group seen empty, its leader reaped, is never signalled again: its number is free for
+  // another's.
+  if (!gone && ::kill(-group, SIGKILL) != 0 && !reaped) ::kill(group, SIGKILL);
   while (!reaped && ::waitpid(group, &status, 0) < 0 && errno == EINTR) {
   }
   command_ = -1;
