@@ -370,7 +370,7 @@ void write_changes_and_return(std::string& out, const TerminalProfile& p, SentSc
 void show_cursor(std::string& out, const TerminalProfile& p, SentScreen& sent, CursorShape shape) {
   const int wanted = static_cast<int>(shape);
   if (sent.cursor == wanted) return;
-  const bool was_visible = sent.cursor > static_cast<int>(CursorShape::hidden);
+  const bool was_visible = sent.cursor >= 0 && sent.cursor != static_cast<int>(CursorShape::hidden);
   out += shape == CursorShape::underline ? p.underline_cursor : p.block_cursor;
   if (!was_visible) out += kShowCursor;
   sent.cursor = wanted;
