@@ -410,6 +410,9 @@ class Kitty(Emulator):
         return {"LIBGL_ALWAYS_SOFTWARE": "1", "LP_NUM_THREADS": "2", "XDG_CONFIG_HOME": config,
                 "XDG_CACHE_HOME": config, "XDG_RUNTIME_DIR": config}
 
+    def version(self):
+        return " ".join(super().version().split()[:2])  # the name and the number
+
 
 class Alacritty(Emulator):
     name, binary = "alacritty", "alacritty"
