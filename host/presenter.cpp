@@ -524,11 +524,9 @@ void use_decscusr(TerminalProfile& p) {
 }
 
 // Terminals that take DECSCUSR although their entries have no Ss (their cnorm and cvvis differ
-// only in blinking): entries named so, or starting so. rxvt-unicode takes it too, but then draws
-// the cursor in the default foreground, unseen on the program's black fields in its default
-// black on white: there cnorm and cvvis, a steady and a blinking block, keep it in sight.
+// only in blinking): entries named so, or starting so.
 bool takes_decscusr(std::string_view term) {
-  constexpr std::array<std::string_view, 1> kTerminals{"xterm-kitty"};
+  constexpr std::array<std::string_view, 2> kTerminals{"rxvt-unicode", "xterm-kitty"};
   return std::any_of(kTerminals.begin(), kTerminals.end(),
                      [term](std::string_view t) { return term.starts_with(t); });
 }

@@ -156,7 +156,8 @@ TEST(PresenterBytes, CursorShapesFollowTheTerminal) {
       {"linux", true, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
       // No Ss in the entry, and cnorm and cvvis that differ only in blinking.
       {"xterm-kitty", false, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
-      {"rxvt-unicode-256color", false, "\x1b[?12l\x1b[?25h", "\x1b[?12;25h", "\x1b[?12l\x1b[?25h"},
+      {"rxvt-unicode-256color", false, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
+      {"rxvt-unicode", false, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
       {"vt220", false, "", "", ""},
   };
   for (const Row& row : rows) {
