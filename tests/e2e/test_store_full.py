@@ -37,7 +37,9 @@ class FullStoreWhileLoading(unittest.TestCase):
                                 "Out of string space" in "".join(r) or rs.CHOICE in "".join(r),
                                 "the end")
             self.assertTrue(rows[0].startswith(rs.untrapped_row(14)), "\n".join(rows))
-            rs.wait_end(s)
+            # The whole last screen: the line alone on a cleared screen, the cursor below it.
+            self.assertEqual(rs.wait_end(s), [rs.untrapped_row(14).ljust(80)] + [" " * 80] * 24)
+            self.assertEqual(s.cursor(), (2, 1))
 
     def test_a_full_store_is_untrapped_error_14_at_any_depth(self):
         # Working directories whose host paths differ in length.
