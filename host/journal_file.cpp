@@ -77,6 +77,13 @@ int sync_data(File& file) {
   return 0;
 }
 
+int size_of(File& file, std::uint64_t& size) {
+  struct stat status {};
+  if (::fstat(file.fd(), &status) != 0) return errno;
+  size = static_cast<std::uint64_t>(status.st_size);
+  return 0;
+}
+
 int sync_directory_of(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   const std::string directory = slash == std::string::npos ? "."

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ int append_once(File& file, std::string_view bytes);
 
 // What was written so far reaches the disk (fdatasync).
 int sync_data(File& file);
+
+// The open file's length in bytes (fstat).
+int size_of(File& file, std::uint64_t& size);
 
 // The directory that holds `path` is synced, so that a file made or renamed there stays.
 int sync_directory_of(const std::string& path);

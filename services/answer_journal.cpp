@@ -37,6 +37,7 @@ struct AnswerJournal {
   long answers_taken = 0;  // by the pair loop, replayed ones included
   long replay_left = 0;    // answers put ahead of the keyboard and not yet taken back
   int answers_in_file = 0;
+  std::uint64_t bytes_in_file = 0;  // all of them this run's or read as its journal
   bool unsynced = false;
   bool directory_unsynced = false;  // a file made or renamed: its name reaches the disk too
   std::chrono::steady_clock::time_point last_sync{};
@@ -89,9 +90,11 @@ bool sync_due(const AnswerJournal& j) {
 
 // The first line of a new journal; it reaches the disk, with the file's name, at the first sync.
 bool write_header(AnswerJournal& j, const JournalHeader& header) {
-  if (const int error = host::append_once(j.file, journal_header(header))) {
+  const std::string line = journal_header(header);
+  if (const int error = host::append_once(j.file, line)) {
     return turn_off(j, "cannot write " + j.path, error);
   }
+  j.bytes_in_file += line.size();
   j.unsynced = true;
   j.directory_unsynced = true;
   return true;
@@ -128,6 +131,7 @@ bool open_journal(AnswerJournal& j, const JournalHeader& header, std::string& re
     j.file = std::move(file);
     j.owned = true;
     j.answers_in_file = static_cast<int>(contents->answers.size());
+    j.bytes_in_file = bytes.size();
     replay = contents->answers.substr(
         0, static_cast<std::size_t>(std::min<long>(j.pairs, j.answers_in_file)));
     j.replay_left = static_cast<long>(replay.size());
@@ -223,6 +227,7 @@ void begin_answer_journal(std::span<const Text> items) {
   j.answers_taken = 0;
   j.replay_left = 0;
   j.answers_in_file = 0;
+  j.bytes_in_file = 0;
   j.unsynced = false;
   j.directory_unsynced = false;
   j.syncs = 0;
@@ -250,6 +255,7 @@ void record_answer(char answer) {
     return;
   }
   ++j.answers_in_file;
+  ++j.bytes_in_file;
   j.unsynced = true;
   // Synced here only when answers keep coming for a second; otherwise by the key poll that
   // wakes at the due time, so that the last pair too goes on to the menu without a wait.
@@ -273,6 +279,16 @@ void answer_journal_idle() {
 void remove_answer_journal() {
   AnswerJournal& j = journal();
   if (!j.owned) return;
+  // A journal named like the report or a printer's file now holds that output: it stays.
+  std::uint64_t size = 0;
+  if (host::size_of(j.file, size) == 0 && size != j.bytes_in_file) {
+    close_at_end();
+    if (j.problem.empty()) {
+      j.problem = "duelsort: the answer journal " + j.path +
+                  " was not removed: something else was written to it";
+    }
+    return;
+  }
   // Removed before the lock goes, so that no other run opens it in between and finds it gone.
   const int error = host::remove_file(j.path);
   j.file.close();

@@ -170,6 +170,27 @@ class JournalTest(unittest.TestCase):
             self.assertEqual(self.finish_with_file_report(first), self.reference_report())
         self.assertFalse(os.path.exists(self.journal))
 
+    def test_a_journal_that_an_output_wrote_over_stays_at_the_normal_end(self):
+        printed = os.path.join(self.work, "printed.txt")
+        for what, name, key in (("the report file", "DUELSORT.DAT", "f"),
+                                ("the printer's file", "printed.txt", "p")):
+            with self.subTest(what):
+                journal = os.path.join(self.work, name)
+                errors = os.path.join(self.work, "errors")
+                with self.session(journal, env={"DUELSORT_LPT1": printed},
+                                  stderr=errors) as s:
+                    rs.start_list(s, "trees.txt")
+                    s.type(ANSWERS)
+                    rs.wait_for_menu(s)
+                    s.type(key)
+                    rs.end_session(s)
+                kept = read(journal)
+                self.assertIn(b"Choice Alder", kept, "the output is not removed with it")
+                self.assertEqual(read(errors).decode().splitlines(), [
+                    f"duelsort: the answer journal {journal} was not removed: "
+                    "something else was written to it"])
+                os.remove(journal)
+
     def screens(self, journal, stderr):
         """The screens of one session (first pair, menu, another output, end); its status."""
         shots = []
