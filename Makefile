@@ -26,7 +26,7 @@ build: deps configure
 
 run: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target duelsort
-	./$(BUILD)/duelsort $(ARGS)
+	$(abspath $(BUILD))/duelsort $(ARGS)
 
 test: test-deps configure
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON >/dev/null
@@ -35,8 +35,8 @@ test: test-deps configure
 
 bench: build
 	@sh tools/install-deps bench
-	./$(BUILD)/bench/presenter_bench
-	./$(BUILD)/bench/keyboard_bench $(CURDIR)/$(BUILD)/duelsort
+	$(abspath $(BUILD))/bench/presenter_bench
+	$(abspath $(BUILD))/bench/keyboard_bench $(abspath $(BUILD))/duelsort
 	python3 bench/session_bench.py --bin $(BUILD)/duelsort
 
 install: deps configure
