@@ -355,11 +355,14 @@ class Urxvt(Emulator):
     name, binary = "rxvt-unicode", "urxvt"
     pending = {"cursor_shapes": "rxvt-unicode draws its cursor in its default foreground, black "
                "in its default black on white, so on the program's black field it is unseen in "
-               "either mode (with cnorm and cvvis as with DECSCUSR)"}
+               "either mode (the shapes are checked with light on dark instead)"}
+
+    def __init__(self, colours=()):
+        self.colours = list(colours)  # e.g. ["-fg", "white", "-bg", "black"]; default its own
 
     def argv(self, script, title, config):
         return ["urxvt", "-geometry", "80x25", "-title", title, "+sb", "-fn",
-                f"xft:{FONT}:pixelsize=15", "-e", "sh", script]
+                f"xft:{FONT}:pixelsize=15"] + self.colours + ["-e", "sh", script]
 
     def version(self):
         out = subprocess.run(["urxvt", "-help"], capture_output=True, text=True)

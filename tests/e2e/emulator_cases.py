@@ -75,10 +75,10 @@ class EmulatorCases:
         if reason and os.environ.get("DUELSORT_RUN_PENDING") != "1":
             self.skipTest(reason)
 
-    def open(self, env=None):
-        """A window at the program's list prompt; skips the test when the emulator cannot
-        start."""
-        t = em.Terminal(self.x, self.emulator, env)
+    def open(self, env=None, emulator=None):
+        """A window at the program's list prompt (of `emulator`, else this file's); skips the
+        test when the emulator cannot start."""
+        t = em.Terminal(self.x, emulator or self.emulator, env)
         self.addCleanup(t.close)
         reason = t.start()
         if reason:
@@ -252,7 +252,9 @@ class EmulatorCases:
     def test_cursor_shape_follows_insert_mode(self):
         """An underline while typing overwrites, a block while it inserts."""
         self.pending("cursor_shapes")
-        t = self.open()
+        self.check_cursor_shapes(self.open())
+
+    def check_cursor_shapes(self, t):
         self.at_prompt(t)
 
         def lit_rows(s):
