@@ -41,7 +41,7 @@ std::string poll() {
 // Writes `bytes` to `pipe` a while after the poll has started sleeping.
 std::thread later(const Pipe& pipe, std::string_view bytes) {
   return std::thread([&pipe, bytes] {
-    std::this_thread::sleep_for(150ms);
+    std::this_thread::sleep_for(50ms);
     pipe.write_bytes(bytes);
   });
 }
@@ -62,7 +62,7 @@ TEST(KeyWait, ThePollSleepsUntilAByteComes) {
 
 TEST(KeyWait, ALoneEscIsTakenAtItsDeadlineWithinOnePoll) {
   Pipe input;
-  FdKeySource source(input.read_end, true, KeyDecoder(KeyTable::built_in(), 80ms), -1, nullptr,
+  FdKeySource source(input.read_end, true, KeyDecoder(KeyTable::built_in(), 30ms), -1, nullptr,
                      system_clock());
   attach_key_source(&source, true);
   std::thread typist = later(input, "\x1b");
@@ -99,9 +99,9 @@ TEST(KeyWait, ADueTimeWakesThePollOnce) {
                      system_clock());
   attach_key_source(&source, true);
   const auto started = std::chrono::steady_clock::now();
-  wake_key_poll_at(started + 100ms);
+  wake_key_poll_at(started + 40ms);
   EXPECT_EQ(poll(), "");
-  EXPECT_GE(std::chrono::steady_clock::now() - started, 100ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 40ms);
   std::thread typist = later(input, "k");
   EXPECT_EQ(poll(), "k") << "the due time woke the poll a second time";
   typist.join();
