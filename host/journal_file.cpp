@@ -28,8 +28,8 @@ int open_for_appending(const std::string& path, bool create, File& file) {
     if (::flock(opened.fd(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return EWOULDBLOCK;
     // Removed or replaced between the open and the lock (by the run that held it): the name
     // now means another file, or none.
-    struct stat held {
-    }, named{};
+    struct stat held {};
+    struct stat named {};
     if (::fstat(opened.fd(), &held) == 0) {
       const bool named_ok = ::stat(path.c_str(), &named) == 0;
       if ((!named_ok && errno == ENOENT) ||

@@ -37,7 +37,7 @@ struct AnswerJournal {
   long answers_taken = 0;  // by the pair loop, replayed ones included
   long replay_left = 0;    // answers put ahead of the keyboard and not yet taken back
   int answers_in_file = 0;
-  std::uint64_t bytes_in_file = 0;  // all of them this run's or read as its journal
+  std::uint64_t bytes_in_file = 0;  // the file's length, as far as this run read and wrote it
   bool unsynced = false;
   bool directory_unsynced = false;  // a file made or renamed: its name reaches the disk too
   std::chrono::steady_clock::time_point last_sync{};
