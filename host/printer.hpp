@@ -13,6 +13,8 @@ namespace duelsort::host {
 
 // A printer that takes no byte for this long is reported as not ready.
 inline constexpr std::chrono::milliseconds kPrinterNoProgressTimeout{10000};
+// A command told to end (SIGTERM) gets this long before it is killed.
+inline constexpr std::chrono::milliseconds kPrinterCommandGrace{1000};
 
 // The DUELSORT_LPTn setting for printer n (1 to 3); "" when it is not set or empty.
 std::string printer_setting(int n);
@@ -31,10 +33,13 @@ class Printer {
   int send(std::uint8_t byte);
   // Releases the printer; a command is waited for, and EIO reports that it failed. After a
   // timeout the command is stuck, and while a terminating signal ends the program it is not
-  // waited for: either way it is ended (SIGTERM to its process group, SIGKILL a second later).
+  // waited for: either way it is ended (SIGTERM to its process group, SIGKILL a second later
+  // unless only zombies of it are left by then).
   int close();
 
   void set_timeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
+  // How long an ended command has after SIGTERM; only tests change it.
+  void set_grace(std::chrono::milliseconds grace) { grace_ = grace; }
 
  private:
   int open_default(int n);
@@ -48,6 +53,7 @@ class Printer {
   pid_t command_ = -1;
   bool stuck_ = false;
   std::chrono::milliseconds timeout_ = kPrinterNoProgressTimeout;
+  std::chrono::milliseconds grace_ = kPrinterCommandGrace;
 };
 
 }  // namespace duelsort::host

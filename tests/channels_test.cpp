@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -465,6 +467,35 @@ TEST(HostPrinter, APrinterThatTakesNothingTimesOut) {
   for (int i = 0; i < 1000000 && error == 0; ++i) error = printer.send('x');
   EXPECT_EQ(error, ETIMEDOUT);
   EXPECT_EQ(printer.close(), EIO) << "the stuck command is stopped, not waited for";
+}
+
+// While it lives, this process adopts the orphans of its children and leaves them unreaped, as a
+// slow init does.
+struct OrphansKeptAsZombies {
+  OrphansKeptAsZombies() { ok = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
+  ~OrphansKeptAsZombies() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+  bool ok = false;
+};
+
+TEST(HostPrinter, AnEndedCommandsZombiesAreNotWaitedFor) {
+  OrphansKeptAsZombies orphans;
+  ASSERT_TRUE(orphans.ok);
+  ScratchDirectory scratch;
+  const std::string leader = (scratch / "leader").string();
+  {
+    host::Printer printer;
+    printer.set_grace(std::chrono::hours(1));  // were the zombies waited for, this would hang
+    // The leader never reaps: whatever order the two end in, the first sleep is left a zombie.
+    ASSERT_EQ(printer.open(1, "|sleep 30 & echo $$ > '" + leader + "'; exec sleep 31"), 0);
+    while (read_file(leader).find('\n') == std::string::npos) ::usleep(1000);
+  }  // the command is ended: its leader is reaped, the first sleep left to this process
+  const pid_t group = std::stoi(read_file(leader));
+  int status = 0;
+  const pid_t zombie = ::waitpid(-group, &status, 0);
+  ASSERT_GT(zombie, 0) << "the sleep was left as a zombie";
+  EXPECT_NE(zombie, group);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(::waitpid(-group, &status, WNOHANG), -1) << "nothing else of the group";
 }
 
 // ---- command tail and clock
