@@ -20,6 +20,13 @@ from terminal_bytes import Entry, RawSession, foreign
 F_SETPIPE_SZ = getattr(fcntl, "F_SETPIPE_SZ", 1031)
 
 # Runs the program with one descriptor to spare beside standard input, output and error.
+def sanitized(program):
+    """Whether the program was built with AddressSanitizer or UndefinedBehaviorSanitizer."""
+    with open(program, "rb") as f:
+        image = f.read()
+    return b"__asan_init" in image or b"__ubsan_handle" in image
+
+
 ONE_SPARE_DESCRIPTOR = """#!/bin/sh
 exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-
 ulimit -n 4
@@ -198,6 +205,9 @@ class StuckWaits(unittest.TestCase):
 
     def test_a_signal_ends_the_key_wait_with_one_descriptor_to_spare(self):
         # The signals' wake-up needs one descriptor, and with one to spare it still gets it.
+        if sanitized(BIN):
+            self.skipTest("the sanitizers' runtime opens a pipe of its own to check memory, "
+                          "so one spare descriptor is not enough for it")
         with self.wrapped(ONE_SPARE_DESCRIPTOR) as s:
             rs.at_prompt(s)
             s.type("fru")
