@@ -92,6 +92,13 @@ bool File::is_regular() const {
   return fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+int File::identity(FileIdentity& identity) const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return errno;
+  identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return 0;
+}
+
 int File::read_some(void* into, std::size_t size, std::size_t& got) {
   got = 0;
   for (;;) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,14 @@ int write_fully(int fd, const void* bytes, std::size_t size, std::size_t& writte
 // program opens later stands in for standard input, output or error. Called first at start.
 void open_closed_standard_descriptors();
 
+// The file an open descriptor reaches, whatever name led to it: hard links, symbolic links and
+// relative names of one file all give the same.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // One open file descriptor; closed by close() or when the object goes.
 class File {
  public:
@@ -41,6 +50,7 @@ class File {
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   bool is_regular() const;
+  int identity(FileIdentity& identity) const;  // fstat: 0 or errno
 
   // Each returns 0 or the errno of the failure.
   int read_some(void* into, std::size_t size, std::size_t& got);  // got 0: the end of the data

@@ -115,6 +115,12 @@ bool open_journal(AnswerJournal& j, const JournalHeader& header, std::string& re
   int error = host::open_for_appending(j.path, false, file);
   if (error == ENOENT) return create_journal(j, header);
   if (error != 0) return refuse(j, "cannot open ", error);
+  // Named like the list by a slip: taken for foreign, the list would be renamed aside and, on
+  // the next run, its journal loaded as the list and renamed over it.
+  const std::optional<host::FileIdentity> list = last_input_file();
+  if (host::FileIdentity identity; list && file.identity(identity) == 0 && identity == *list) {
+    return turn_off(j, j.path + " is the file the list was loaded from", 0);
+  }
   if (!file.is_regular()) return turn_off(j, j.path + " is not a regular file", 0);
   std::string bytes;
   if ((error = host::read_from_start(file, kMostJournalBytes, bytes)) != 0) {

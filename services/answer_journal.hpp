@@ -42,8 +42,9 @@ void start_answer_journal(std::string path);
 
 // After a list has loaded. A journal of the same list in the file is kept and its answers, at
 // most one per pair, are put ahead of the keyboard as keys typed ahead; anything else in the file
-// is renamed to FILE.old (replacing an older one) and a new journal begins. Every end of the
-// program syncs and closes the file.
+// is renamed to FILE.old (replacing an older one) and a new journal begins. The file the list
+// was loaded from (the latest input channel's) is never the journal: the journal stays off. Every
+// end of the program syncs and closes the file.
 void begin_answer_journal(std::span<const Text> items);
 
 // One answer taken by the pair loop, 'A' or 'B': one write. A replayed answer is in the file

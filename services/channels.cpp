@@ -192,6 +192,7 @@ struct ChannelTable {
   std::array<int, kPrinterCount> printer_columns{};
   std::vector<std::string> arguments;
   Clock* clock = nullptr;
+  std::optional<host::FileIdentity> last_input_file;
 };
 
 ChannelTable& table() {
@@ -278,6 +279,10 @@ void open_disk_file(Channel& channel, const FileName& name, ChannelMode mode) {
     channel.truncate_pending = true;
   }
   if (error != 0) raise_error(disk_open_error(error, mode), op::kOpen);
+  if (host::FileIdentity identity;
+      mode == ChannelMode::input && channel.file.identity(identity) == 0) {
+    table().last_input_file = identity;
+  }
   channel.name = Text(std::string_view(name.typed_name).substr(0, kMaxTextLength));
 }
 
@@ -376,6 +381,7 @@ void open_channel(const Text& name, ChannelMode mode, int number) {
   const int charge = kChannelRecordCost + (device ? 0 : kChannelBufferSize);
   auto channel = std::make_unique<Channel>(number, charge);
   channel->mode = mode;
+  if (mode == ChannelMode::input) table().last_input_file.reset();
   if (device) {
     open_device(*channel, *device, mode);
   } else {
@@ -487,6 +493,11 @@ void reset_channels() {
   t.arguments.clear();
   t.printer_columns = {};
   t.clock = nullptr;
+  t.last_input_file.reset();
+}
+
+std::optional<host::FileIdentity> last_input_file() {
+  return table().last_input_file;
 }
 
 Text command_tail() {

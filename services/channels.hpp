@@ -3,10 +3,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/clock.hpp"
+#include "host/files.hpp"
 #include "services/console.hpp"
 #include "services/text.hpp"
 
@@ -16,6 +18,10 @@ enum class ChannelMode { input, output };
 
 void open_channel(const Text& name, ChannelMode mode, int number);
 void close_all_channels();
+
+// The disk file the latest input channel was opened on, as it was opened (the list just loaded,
+// for the answer journal); none when that channel was a device or no input channel has opened.
+std::optional<host::FileIdentity> last_input_file();
 
 // The print layer's target for channel `number`: raises 52 when it is not open, 54 for input.
 PrintTarget& channel_target(int number);

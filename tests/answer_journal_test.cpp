@@ -18,6 +18,7 @@
 #include "fake_clock.hpp"
 #include "services/channels.hpp"
 #include "services/keyboard.hpp"
+#include "services/line_reading.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {
@@ -240,6 +241,42 @@ TEST_F(Journal, AFileThatCannotBeUsedTurnsTheJournalOffAndLeavesEverythingAsItWa
     EXPECT_FALSE(exists(at + ".old")) << row.what;
   }
   EXPECT_TRUE(std::filesystem::is_directory(scratch / "d")) << "a directory is not removed";
+}
+
+// A journal named like the list itself, by any name that reaches the same file, would turn
+// the list into a journal and, on the next run, rename the list's journal over the list.
+TEST_F(Journal, TheListsOwnFileIsNeverTheJournal) {
+  const std::string list = "apple\r\nbanana\r\ncherry\r\ndate\r\n";
+  write_file(scratch / "list.txt", list);
+  std::filesystem::create_hard_link(scratch / "list.txt", scratch / "linked.txt");
+  std::filesystem::create_symlink("list.txt", scratch / "pointer.txt");
+  const auto load = [](const char* name) {
+    std::vector<Text> items;
+    open_channel(name, ChannelMode::input, 1);
+    while (!channel_at_end(1)) items.push_back(read_channel_line(1));
+    close_all_channels();
+    return items;
+  };
+  for (const std::string& at : {(scratch / "list.txt").string(), std::string("list.txt"),
+                                std::string("./linked.txt"), (scratch / "pointer.txt").string()}) {
+    start_answer_journal(at);
+    keys.type("b");
+    begin_answer_journal(load("LIST.TXT"));
+    EXPECT_FALSE(answer_journal_status().on) << at;
+    EXPECT_EQ(answer_journal_problem(), "duelsort: the answer journal is off for this run: " + at +
+                                            " is the file the list was loaded from");
+    EXPECT_EQ(polled(3), "b") << at << ": nothing replayed";
+    record_answer('A');
+    remove_answer_journal();
+    EXPECT_EQ(read_file(scratch / "list.txt"), list) << at;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 3) << at;
+  }
+  // Another list loaded since: the same journal is an ordinary foreign file again.
+  write_file(scratch / "other.txt", "fig\r\n");
+  start_answer_journal("list.txt");
+  begin_answer_journal(load("OTHER.TXT"));
+  EXPECT_TRUE(answer_journal_status().on);
+  EXPECT_EQ(read_file(scratch / "list.txt.old"), list);
 }
 
 TEST_F(Journal, AFileThatMayNotBeReadIsLeftAlone) {

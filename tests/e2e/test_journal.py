@@ -215,9 +215,11 @@ class JournalTest(unittest.TestCase):
         self.assertEqual(read(quiet), b"")
         directory = os.path.join(self.work, "a-directory")
         os.mkdir(directory)
+        listed = read(os.path.join(self.work, "trees.txt"))
         for what, journal in (("a directory", directory),
                               ("in a missing directory",
-                               os.path.join(self.work, "missing", "answers.jnl"))):
+                               os.path.join(self.work, "missing", "answers.jnl")),
+                              ("the list's own file", "trees.txt")):
             with self.subTest(what):
                 errors = os.path.join(self.work, "errors")
                 shots, status = self.screens(journal, errors)
@@ -231,6 +233,8 @@ class JournalTest(unittest.TestCase):
                 self.assertIn(journal, lines[0])
         self.assertTrue(os.path.isdir(directory))
         self.assertFalse(os.path.exists(os.path.join(self.work, "missing")))
+        self.assertEqual(read(os.path.join(self.work, "trees.txt")), listed)
+        self.assertFalse(os.path.exists(os.path.join(self.work, "trees.txt.old")))
 
     def test_a_disk_that_fills_up_turns_the_journal_off_and_the_run_goes_on(self):
         # 92 items: a journal of this list that fills the one page of a small disk of its own.
