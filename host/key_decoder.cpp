@@ -202,6 +202,28 @@ constexpr std::array<FixedForm, 6> kLinuxConsoleKeys{{
     {"\x1b[P", key_input(TermKey::pause)},
 }};
 
+// The keypad's keys with NumLock off in the keypad's application mode, as st (the arrows only)
+// and rxvt (all of them) send them. Neither sends its keypad digits so (st's come as digits with
+// NumLock on, and NumLock on turns rxvt's application mode off), so these are no digits there.
+constexpr std::array<FixedForm, 11> kKeypadNavigation{{
+    {"\x1bOx", key_input(TermKey::up)},
+    {"\x1bOr", key_input(TermKey::down)},
+    {"\x1bOt", key_input(TermKey::left)},
+    {"\x1bOv", key_input(TermKey::right)},
+    {"\x1bOw", key_input(TermKey::home)},
+    {"\x1bOq", key_input(TermKey::end)},
+    {"\x1bOy", key_input(TermKey::page_up)},
+    {"\x1bOs", key_input(TermKey::page_down)},
+    {"\x1bOp", key_input(TermKey::insert)},
+    {"\x1bOn", key_input(TermKey::del)},
+    {"\x1bOu", key_input(TermKey::begin)},
+}};
+constexpr size_t kKeypadArrows = 4;
+
+bool is_st(std::string_view term) {
+  return term == "st" || term.starts_with("st-") || term == "stterm" || term.starts_with("stterm-");
+}
+
 // The modifier parameter is 1 + Shift + 2 Alt + 4 Ctrl.
 constexpr int kLastModifierParameter = 8;
 
@@ -267,6 +289,13 @@ KeyTable KeyTable::for_terminal(const char* term) {
   if (term == nullptr || *term == '\0') return table;
   if (is_linux_console(term)) {
     for (const FixedForm& f : kLinuxConsoleKeys) table.add(std::string(f.sequence), f.input);
+  }
+  const std::string_view name = term;
+  const size_t navigation = name.starts_with("rxvt") ? kKeypadNavigation.size()
+                            : is_st(name)            ? kKeypadArrows
+                                                     : 0;
+  for (size_t i = 0; i < navigation; ++i) {
+    table.add(std::string(kKeypadNavigation[i].sequence), kKeypadNavigation[i].input);
   }
   for (auto& [sequence, input] : terminfo_keys(term)) table.add(sequence, input);
   return table;

@@ -98,6 +98,25 @@ TEST(TerminalKeys, TheApplicationKeypadGivesItsCharacters) {
   expect_all(std::begin(cases), std::end(cases));
 }
 
+// The keypad with NumLock off in that mode: st sends its arrows as SS3 x, r, t and v (its digits
+// come as digits with NumLock on), rxvt all its keys as SS3 p to y (NumLock on turns the mode off
+// there). Elsewhere those are the keypad's digits.
+TEST(TerminalKeys, TheKeypadsNavigationKeysInTheApplicationModeMove) {
+  const Case cases[] = {
+      {"st-256color", "\x1bOx\x1bOr\x1bOt\x1bOv", "x72 x80 x75 x77"},
+      {"st", "\x1bOt", "x75"},
+      {"stterm-256color", "\x1bOt", "x75"},  // Debian's name for it
+      {"st-256color", "\x1bOq\x1bOu\x1bOy", "c49 other c57"},
+      {"rxvt-unicode", "\x1bOx\x1bOr\x1bOt\x1bOv", "x72 x80 x75 x77"},
+      {"rxvt-unicode-256color", "\x1bOw\x1bOq\x1bOy\x1bOs", "x71 x79 x73 x81"},
+      {"rxvt-unicode", "\x1bOp\x1bOn\x1bOu", "x82 x83 other"},
+      {"rxvt-unicode", "\x1bOk\x1bOm\x1bOM", "c43 c45 c13"},  // operators and Enter stay
+      {"xterm-256color", "\x1bOx\x1bOr\x1bOt\x1bOv", "c56 c50 c52 c54"},
+      {"st52", "\x1bOt", "c52"},  // not st
+  };
+  expect_all(std::begin(cases), std::end(cases));
+}
+
 // LF is keypad Enter under tmux and in alacritty; Ctrl-J is 10 only when reported apart.
 TEST(TerminalKeys, LineFeedIsEnterAndCtrlJOnlyWhenReportedApart) {
   const Case cases[] = {

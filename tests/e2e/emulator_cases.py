@@ -240,6 +240,26 @@ class EmulatorCases:
         self.answer_pairs(t)
         self.finish_with_report(t)
 
+    def test_keypad_arrows_move_the_cursor(self):
+        """The keypad's arrows, Home and End with NumLock off (as the X server starts) move in the
+        line, in the keypad's application mode too, where st and rxvt send them as SS3 forms
+        that are keypad digits elsewhere."""
+        t = self.open()
+        self.at_prompt(t)
+        row, column = FIELD
+        t.type("fruit.txtq")
+        t.wait_text(*FIELD, "fruit.txtq")
+        t.keys("KP_Left", "Delete")
+        # The cell under the cursor (the tenth) may read as anything: the cursor is drawn over it.
+        t.wait(lambda s: s.text(row, column, 9) == "fruit.txt" and
+               s.text(row, column + 10, 2) == "  ", "the q deleted")
+        t.keys("KP_Home")
+        t.type("F")  # over the f
+        t.wait(lambda s: s.text(row, column, 1) == "F" and
+               s.text(row, column + 2, 10) == "uit.txt   ", "the F typed over the f")
+        t.keys("KP_End", "KP_Left", "KP_Right", "Return")
+        t.wait_text(15, 29, " Processing FRUIT.TXT ")
+
     def test_exact_vga_colours_with_truecolor(self):
         self.pending("truecolor")
         t = self.open({"COLORTERM": "truecolor"})
