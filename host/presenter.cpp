@@ -451,6 +451,13 @@ void Presenter::render(const ScreenState& screen) {
   row_ = screen.row;
   column_ = screen.column;
   render_frame(screen, profile_, size_, sent_, buffer_);
+  // A crash cannot work out where the console cursor is: it is kept ready for it.
+  std::string park;
+  if (sent_.valid) park = absolute_move(screen.row, std::min(screen.column, kScreenColumns));
+  if (park != emergency_park_) {
+    emergency_park_ = std::move(park);
+    terminal_.set_emergency_park(emergency_park_);
+  }
 }
 
 void Presenter::send() {

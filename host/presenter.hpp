@@ -96,6 +96,7 @@ class Presenter final : public Display {
   int row_ = 0;
   int column_ = 0;
   CursorShape shape_ = CursorShape::hidden;
+  std::string emergency_park_;  // the move the crash path makes to the console cursor
   unsigned seen_resizes_ = 0;
   unsigned seen_continues_ = 0;
   bool measured_ = false;

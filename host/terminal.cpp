@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -24,6 +25,8 @@ struct EmergencyState {
   termios saved{};
   char reset[128] = {};
   size_t reset_length = 0;
+  char park[16] = {};  // changes while armed: its length is 0 while the bytes are written
+  volatile sig_atomic_t park_length = 0;
 };
 EmergencyState g_emergency;
 
@@ -149,10 +152,22 @@ void Terminal::update_emergency() const {
   g_emergency.armed = restored_ ? 0 : 1;
 }
 
+void Terminal::set_emergency_park(std::string_view move) {
+  if (!registered_) return;
+  const size_t length = move.size() <= sizeof g_emergency.park ? move.size() : 0;
+  g_emergency.park_length = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::memcpy(g_emergency.park, move.data(), length);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_emergency.park_length = static_cast<sig_atomic_t>(length);
+}
+
 void emergency_restore_terminal() {
   if (!g_emergency.armed) return;
   g_emergency.armed = 0;
   if (g_emergency.screen_fd >= 0) {
+    const auto park = static_cast<size_t>(g_emergency.park_length);
+    if (park > 0) write_raw(g_emergency.screen_fd, g_emergency.park, park);
     write_raw(g_emergency.screen_fd, g_emergency.reset, g_emergency.reset_length);
   }
   if (g_emergency.have_termios) tcsetattr(g_emergency.input_fd, TCSANOW, &g_emergency.saved);

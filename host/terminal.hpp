@@ -57,6 +57,10 @@ class Terminal {
   // Makes this terminal the one the crash path restores (emergency_restore_terminal()).
   void register_for_emergency();
 
+  // What the crash path writes before the reset: the move of a hidden cursor to where the shell's
+  // text is to follow. Empty: none.
+  void set_emergency_park(std::string_view move);
+
  private:
   void update_emergency() const;
 

@@ -104,6 +104,19 @@ class EveryEnd(rs.WorkTest):
                 self.assertTrue(entry.ends_with_reset(raw), f"the output ends {raw[-60:]!r}")
                 self.assertEqual(foreign(entry.program_output(raw)), [])
 
+    def test_a_crash_leaves_the_cursor_where_the_console_cursor_was(self):
+        # At a pair the hidden cursor stands wherever the last change was written; an end by a
+        # crash must bring it to the console cursor as an orderly end does, or the shell's text
+        # lands in the middle of the last screen.
+        places = {}
+        for sig in (signal.SIGTERM, signal.SIGABRT, signal.SIGSEGV):
+            with RawSession(cwd=self.work) as s:
+                signal_in_pairs(sig)(s)
+                s.wait_exit()
+                places[sig.name] = s.cursor()
+        self.assertEqual(places["SIGABRT"], places["SIGTERM"], places)
+        self.assertEqual(places["SIGSEGV"], places["SIGTERM"], places)
+
 
 if __name__ == "__main__":
     unittest.main()
