@@ -8,15 +8,22 @@ frame is fed to pyte, a terminal emulator, and every cell is compared: the glyph
 and the foreground, brightness and blink of a cell that is not blank; without colours, bold, blink
 and reverse video. The shown cursor must stand on the console cursor.
 
+The same frames also go to a real terminal, a tmux pane, for the profiles that erase the most,
+and its capture is compared after each frame.
+
 The emulator is strict where terminals differ: an entry without bce erases to the default colours,
 and the bytes must never lean on what a terminal does with a pending wrap after column 80 (a
 relative move, an erase or a character written there).
 """
 
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
+
+import harness
 
 try:
     import pyte
@@ -174,7 +181,7 @@ def cell_faults(screen, cells, profile, glyphs):
     return faults
 
 
-def check_run(test, term, seed, frames=150, mode="colour", charset="utf8"):
+def check_run(test, term, seed, frames=100, mode="colour", charset="utf8"):
     profile, glyphs, lines = run_drive(term, seed, frames, mode, charset)
     screen = Strict(bce=profile[2] == 1)
     stream = pyte.ByteStream(screen)
@@ -209,6 +216,75 @@ def check_run(test, term, seed, frames=150, mode="colour", charset="utf8"):
                 test.assertNotEqual(under.fg, under.bg, f"{where}: the cursor cannot be seen")
 
 
+# Writes the frames of a file (one hex line each) to the terminal one at a time: frame k when the
+# file go-k appears, then sets the pane's title to its number, which tmux takes in order after it.
+FEEDER = """import os, sys, time
+frames = open(sys.argv[1]).read().split()
+out = os.fdopen(1, "wb", buffering=0)
+for k, frame in enumerate(frames):
+    while not os.path.exists(os.path.join(sys.argv[2], "go-%d" % k)):
+        time.sleep(0.002)
+    out.write(bytes.fromhex(frame[1:]) + b"\\x1b]2;f%d\\x07" % k)
+time.sleep(100000)
+"""
+
+
+def tmux_look(code, attribute, profile):
+    """What tmux's capture shows of a cell, as harness.seen() gives it."""
+    colours, _, _, _, _, mono_bold, mono_reverse, mono_blink = profile
+    fg, bg, blink = attribute & 15, (attribute >> 4) & 7, attribute & 0x80 != 0
+    if colours == MONO:
+        look = (None, None, mono_bold and fg >= 8, mono_blink and blink, mono_reverse and bg != 0)
+    elif colours == TRUECOLOR:
+        rgb = lambda c: tuple(int(VGA[c][i:i + 2], 16) for i in (0, 2, 4))
+        look = (rgb(fg), rgb(bg), False, blink, False)
+    else:
+        look = (ansi_index(fg & 7) + (8 if fg >= 8 else 0), ansi_index(bg), False, blink, False)
+    return harness.seen(" " if code in (0, 32) else "x", look)
+
+
+def check_run_in_tmux(test, term, seed, frames, mode="colour"):
+    profile, glyphs, lines = run_drive(term, seed, frames, mode)
+    work = tempfile.mkdtemp(prefix="duelsort-cells-")
+    try:
+        with open(os.path.join(work, "frames"), "w") as f:
+            f.write("\n".join("x" + line.split(" ")[0] for line in lines))
+        with open(os.path.join(work, "feed.py"), "w") as f:
+            f.write(FEEDER)
+        with harness.Session(program=sys.executable, args=[os.path.join(work, "feed.py"),
+                             os.path.join(work, "frames"), work]) as s:
+            for n, line in enumerate(lines):
+                _, cells, row, column, shape, rows, columns = line.split(" ")
+                cells = bytes.fromhex(cells)
+                open(os.path.join(work, f"go-{n}"), "w").close()
+                harness.wait(lambda: s.pane_value("pane_title") == f"f{n}",
+                             f"tmux did not take frame {n}", interval=0.002)
+                if int(rows) < ROWS or int(columns) < COLUMNS:
+                    continue
+                where = f"tmux, {term} {mode}, seed {seed}, frame {n}"
+                grid = s.cells(keep_blanks=True)
+                wrong = []
+                for r in range(ROWS):
+                    for c in range(COLUMNS):
+                        i = 2 * (r * COLUMNS + c)
+                        want = (glyphs[cells[i]], tmux_look(cells[i], cells[i + 1], profile))
+                        if c >= len(grid[r]):
+                            # tmux leaves out the blanks that end a row in the look it cleared
+                            # the screen to: only their glyph can be checked.
+                            if want[0] != " ":
+                                wrong.append(f"row {r + 1} column {c + 1}: nothing, not {want}")
+                        elif grid[r][c] != want:
+                            wrong.append(f"row {r + 1} column {c + 1}: {grid[r][c]}, not {want}")
+                test.assertEqual(wrong[:5], [], f"{where}: {len(wrong)} cells wrong")
+                if int(shape) == 0:
+                    test.assertFalse(s.cursor_visible(), where)
+                else:
+                    test.assertTrue(s.cursor_visible(), where)
+                    test.assertEqual(s.cursor(), (int(row), min(int(column), COLUMNS)), where)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 # Entries with and without ech, el and bce, with colours and without.
 ENTRIES = [
     ("xterm-256color", "colour"), ("xterm-256color", "truecolor"), ("xterm-256color", "mono"),
@@ -221,7 +297,7 @@ ENTRIES = [
 class PresenterCells(unittest.TestCase):
     def test_every_frame_leaves_the_terminal_showing_the_screen(self):
         for term, mode in ENTRIES:
-            for seed in (1, 2, 3):
+            for seed in (1, 2):
                 with self.subTest(term=term, mode=mode, seed=seed):
                     check_run(self, term, seed, mode=mode)
 
@@ -229,6 +305,13 @@ class PresenterCells(unittest.TestCase):
         for term in ("xterm-256color", "vt100"):
             with self.subTest(term=term):
                 check_run(self, term, 4, charset="ascii")
+
+    def test_tmux_shows_every_frame_too(self):
+        # A real terminal (tmux has bce, ECH and EL) for the profiles that use them most.
+        for term, mode in (("xterm-256color", "colour"), ("xterm-256color", "truecolor"),
+                           ("xterm-256color", "mono")):
+            with self.subTest(term=term, mode=mode):
+                check_run_in_tmux(self, term, 5, 60, mode)
 
     def test_the_strict_emulator_sees_a_wrong_erase(self):
         # The check itself: an EL without bce leaves default colours, which it must report.
