@@ -108,8 +108,9 @@ class KeyboardSession(rs.WorkTest):
         rs.wait_for_menu(s)
 
     def test_standard_input_from_a_file(self):
-        # An erased false start, the name, six choices, the report file, no more output.
-        s = self.start(stdin=self.key_file(b"nonsense\x1bfruit.txt\rABABAB" + b"F" + b"N"))
+        # An erased false start, the name, six choices, the report file, no more output. An LF
+        # there is the byte 10 (Ctrl-Enter, which types nothing), not Enter as from a terminal.
+        s = self.start(stdin=self.key_file(b"nonsense\x1bfru\nit.txt\rABABAB" + b"F" + b"N"))
         rs.wait_end(s, timeout=20)
         with open(os.path.join(s.cwd, "DUELSORT.DAT"), "rb") as f:
             self.assertIn(b"Apple", f.read())
