@@ -4,6 +4,7 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -169,13 +170,37 @@ class Session:
         return out.strip()
 
     def close(self):
+        try:
+            program = self.pid()
+        except (subprocess.CalledProcessError, ValueError):
+            program = None  # the server or the pane is gone already
         self._tmux("kill-server", check=False)
+        if program:
+            self._end_leftover(program)
         if self.socket_path:
             try:
                 os.remove(self.socket_path)
             except FileNotFoundError:
                 pass
         shutil.rmtree(self.dir, ignore_errors=True)
+
+    @staticmethod
+    def _end_leftover(pid, grace=2.0):
+        """The program still running when its pane went away gets a grace to end by the hang-up;
+        after that it and its children are killed, so that no test leaves a process behind (a
+        sanitizer build's leak check at exit can hang when the hang-up comes in the middle)."""
+        try:
+            wait(lambda: not os.path.exists(f"/proc/{pid}"), "", timeout=grace)
+            return
+        except AssertionError:
+            pass
+        children = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True,
+                                  text=True).stdout.split()
+        for victim in [pid] + [int(c) for c in children]:
+            try:
+                os.kill(victim, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
 
     def __enter__(self):
         return self
