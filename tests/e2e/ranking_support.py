@@ -12,7 +12,7 @@ import tempfile
 import time
 import unittest
 
-from harness import Session, swap_red_blue, wait
+from harness import BIN, Session, swap_red_blue, wait
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLES = os.path.join(HERE, "..", "..", "examples")
@@ -290,3 +290,13 @@ def wait_rows(session, predicate, timeout=10.0, what="the expected screen"):
 
 
 __all__ = ["Session"]
+
+
+def wrapped_session(work, script, env=None):
+    """A session of the program started by the shell script `script` (written in `work`), which
+    gets the program as its arguments: a limit or a disposition set before the program starts."""
+    path = os.path.join(work, "wrapper")
+    with open(path, "w") as f:
+        f.write(script)
+    os.chmod(path, 0o755)
+    return Session(program=path, args=[BIN], cwd=work, env=env)

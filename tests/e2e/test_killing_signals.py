@@ -9,7 +9,6 @@ import tempfile
 import unittest
 
 import ranking_support as rs
-from harness import BIN, Session
 from terminal_bytes import Entry, RawSession, foreign
 
 FILE_LIMIT = """#!/bin/bash
@@ -51,17 +50,10 @@ class KillingSignals(unittest.TestCase):
                 os.kill(s.pid(), sig)
                 self.assert_restored(s, 128 + sig, "fru")
 
-    def session_under_file_limit(self, env):
-        wrapper = os.path.join(self.work, "limit.sh")
-        with open(wrapper, "w") as f:
-            f.write(FILE_LIMIT)
-        os.chmod(wrapper, 0o755)
-        return Session(program=wrapper, args=[BIN], cwd=self.work, env=env)
-
     def test_a_file_size_limit_is_a_full_disk_or_a_printer_out_of_paper(self):
         items = [f"{k:03d} " + "q" * 76 for k in range(60)]  # a report of about 5 KB
         rs.write_list(self.work, "long.txt", items)
-        with self.session_under_file_limit({"DUELSORT_LPT1": "printed.txt"}) as s:
+        with rs.wrapped_session(self.work, FILE_LIMIT, {"DUELSORT_LPT1": "printed.txt"}) as s:
             rs.start_list(s, "long.txt")
             s.wait_for(rs.CHOICE)
             rs.answer_all(s, "a", len(items))

@@ -14,7 +14,7 @@ import termios
 import unittest
 
 import ranking_support as rs
-from harness import BIN, Session, wait
+from harness import BIN, wait
 from terminal_bytes import Entry, RawSession, foreign
 
 F_SETPIPE_SZ = getattr(fcntl, "F_SETPIPE_SZ", 1031)
@@ -195,20 +195,12 @@ class StuckWaits(unittest.TestCase):
             os.kill(pid, signal.SIGTERM)
             self.assert_ended_by(s, signal.SIGTERM, (rs.MENU,))
 
-    def wrapped(self, script, env=None):
-        """A session of the program started by `script` with the program as its arguments."""
-        path = os.path.join(self.work, "wrapper")
-        with open(path, "w") as f:
-            f.write(script)
-        os.chmod(path, 0o755)
-        return Session(program=path, args=[BIN], cwd=self.work, env=env)
-
     def test_a_signal_ends_the_key_wait_with_one_descriptor_to_spare(self):
         # The signals' wake-up needs one descriptor, and with one to spare it still gets it.
         if sanitized(BIN):
             self.skipTest("the sanitizers' runtime opens a pipe of its own to check memory, "
                           "so one spare descriptor is not enough for it")
-        with self.wrapped(ONE_SPARE_DESCRIPTOR) as s:
+        with rs.wrapped_session(self.work, ONE_SPARE_DESCRIPTOR) as s:
             rs.at_prompt(s)
             s.type("fru")
             s.wait_for("fru")
@@ -222,7 +214,7 @@ class StuckWaits(unittest.TestCase):
     def test_a_failing_printer_command_is_seen_when_child_signals_were_ignored(self):
         # The command reads the whole report and then fails: only its status tells.
         env = {"DUELSORT_LPT1": "|cat >/dev/null; exit 4"}
-        with self.wrapped(CHILD_SIGNAL_IGNORED, env) as s:
+        with rs.wrapped_session(self.work, CHILD_SIGNAL_IGNORED, env) as s:
             rs.start_list(s, "fruit.txt")
             s.wait_for(rs.CHOICE)
             s.type("aaa")
