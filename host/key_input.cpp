@@ -101,13 +101,28 @@ void FdKeySource::read_input() {
 }
 
 void FdKeySource::settle_decoder() {
-  if (!decoder_.waiting()) return;
-  // At the end of the input nothing more can follow: settle now.
-  const auto quiet =
-      at_end_ ? decoder_.esc_timeout()
-              : std::chrono::duration_cast<milliseconds>(clock_.monotonic() - last_byte_);
-  decoder_.tick(quiet);
+  while (decoder_.waiting()) {
+    // At the end of the input nothing more can follow: settle now.
+    if (at_end_) {
+      decoder_.tick(decoder_.esc_timeout());
+      break;
+    }
+    const auto quiet = std::chrono::duration_cast<milliseconds>(clock_.monotonic() - last_byte_);
+    if (quiet < decoder_.esc_timeout()) return;
+    // The delay is the terminal's silence, not the time the program spent on the keys before:
+    // what already waits on the descriptor is read before a pending Esc is settled.
+    if (!input_waiting()) {
+      decoder_.tick(quiet);
+      break;
+    }
+    read_input();
+  }
   for (const KeyPress& k : decoder_.take_keys()) queue_.push_back(k);
+}
+
+bool FdKeySource::input_waiting() const {
+  pollfd p{fd_, POLLIN, 0};
+  return poll(&p, 1, 0) > 0;
 }
 
 milliseconds FdKeySource::wait_for_decoder(milliseconds wait) const {

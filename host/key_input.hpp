@@ -47,6 +47,7 @@ class FdKeySource final : public KeySource {
   Readiness wait_readable(std::chrono::milliseconds timeout);
   void read_input();
   void settle_decoder();
+  bool input_waiting() const;
   std::chrono::milliseconds wait_for_decoder(std::chrono::milliseconds timeout) const;
 
   int fd_;

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "fake_clock.hpp"
 #include "host/clock.hpp"
 #include "host/key_input.hpp"
 #include "services/keyboard.hpp"
@@ -106,6 +108,27 @@ TEST(KeyWait, ADueTimeWakesThePollOnce) {
   EXPECT_EQ(poll(), "k") << "the due time woke the poll a second time";
   typist.join();
   attach_key_source(nullptr, true);
+}
+
+// The Esc delay is the terminal's silence, not the program's work: a sequence cut at the end of
+// one read is finished from the bytes already waiting, however long the keys before it took.
+TEST(KeyWait, ASequenceCutByAReadIsFinishedFromWhatWaitsAfterTheDeadline) {
+  Pipe input;
+  FakeClock clock;
+  FdKeySource source(input.read_end, true, KeyDecoder(KeyTable::built_in(), 10ms), -1, nullptr,
+                     clock);
+  // One read takes 4096 bytes: the Esc is its last, "[A" waits in the pipe.
+  input.write_bytes(std::string(4095, 'x') + "\x1b[A" + "y");
+  std::vector<KeyPress> keys;
+  KeyPress key;
+  while (source.next_key(key, 0ms) == KeyWait::key) {
+    keys.push_back(key);
+    clock.sleep_for(100ms);  // the program takes longer over each key than the delay
+  }
+  std::vector<KeyPress> typed(4095, KeyPress::character('x'));
+  typed.push_back(KeyPress::extended(kScanUp));
+  typed.push_back(KeyPress::character('y'));
+  EXPECT_EQ(keys, typed);
 }
 
 }  // namespace
