@@ -3,7 +3,7 @@
 #include "ranking/driver.hpp"
 #include "services/channels.hpp"
 #include "services/console.hpp"
-#include "services/keyboard.hpp"
+#include "services/line_editor.hpp"
 #include "services/line_reading.hpp"
 #include "services/runtime_errors.hpp"
 

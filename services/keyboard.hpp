@@ -1,5 +1,5 @@
-// The key poll and the console line input, on the keyboard queue of the terminal (or of a
-// redirected standard input, or of a script in tests).
+// The key poll and the keyboard queue, on the terminal (or a redirected standard input, or a
+// script in tests).
 #pragma once
 
 #include <chrono>
@@ -17,8 +17,6 @@ namespace duelsort {
 // "" when no key was taken; one character for a character key; 0 and the scan code for an
 // extended key.
 Text poll_key();
-// One edited line from the keyboard, echoed on the console at the cursor, ending with a line end.
-Text read_console_line();
 
 // Keys come from `source` (not owned); `is_terminal` picks the keyboard or the redirected rules.
 void attach_key_source(KeySource* source, bool is_terminal);
@@ -35,18 +33,14 @@ void wake_key_poll_at(std::chrono::steady_clock::time_point when);
 void discard_typed_keys();
 void wait_for_key_press();
 
+// The next key press: the journal's answers first, then one already looked at, then the
+// source's, waiting up to `timeout` as KeySource::next_key does.
+KeyWait take_key(KeyPress& key, std::chrono::milliseconds timeout);
+// Whether a key press waits, without taking it.
+bool key_waiting();
+
 // The key text of a press; "" for keys without one (and for Ctrl-Break).
 std::string key_text(KeyPress key);
-
-struct LineEditState {
-  std::string text;  // 0 to 255 characters
-  int cursor = 0;    // 0 to text length
-  bool insert_mode = false;
-  std::string typed_ahead;  // 0 to 16 characters taken but not yet in text
-};
-
-inline constexpr int kMaxLineLength = 255;
-inline constexpr size_t kMaxTypedAhead = 16;
 
 // Key presses for tests: pressed keys, or raw terminal bytes decoded as the terminal's would be.
 class ScriptedKeys final : public KeySource {

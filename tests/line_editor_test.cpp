@@ -1,3 +1,5 @@
+#include "services/line_editor.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
