@@ -12,6 +12,7 @@
 #include "ranking/driver.hpp"
 #include "services/answer_journal.hpp"
 #include "services/channels.hpp"
+#include "services/command_tail.hpp"
 #include "services/console_session.hpp"
 #include "services/runtime_errors.hpp"
 
@@ -24,7 +25,8 @@ int run(int argc, char** argv) {
   TerminalSession terminal;          // raw keys, the screen as it stands, the signals wired
   ConsoleSession session(terminal);  // the console shown on it, its keys, the program's ends
   try {
-    start_channels(std::vector<std::string>(argv + 1, argv + argc));
+    start_command_tail(std::vector<std::string>(argv + 1, argv + argc));
+    start_channels();
     start_answer_journal(host::journal_setting());
     run_program();
     return EXIT_SUCCESS;

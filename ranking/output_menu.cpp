@@ -4,7 +4,9 @@
 #include "ranking/waits.hpp"
 #include "services/answer_journal.hpp"
 #include "services/channels.hpp"
+#include "services/command_tail.hpp"
 #include "services/keyboard.hpp"
+#include "services/pc_clock.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {

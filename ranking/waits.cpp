@@ -3,9 +3,9 @@
 #include <chrono>
 
 #include "services/answer_journal.hpp"
-#include "services/channels.hpp"
 #include "services/console.hpp"
 #include "services/keyboard.hpp"
+#include "services/pc_clock.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {

@@ -11,6 +11,7 @@
 #include "host/journal_file.hpp"
 #include "services/channels.hpp"
 #include "services/keyboard.hpp"
+#include "services/pc_clock.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {

@@ -190,8 +190,6 @@ struct ChannelTable {
   std::array<std::unique_ptr<Channel>, kMaxChannel + 1> open;
   std::array<ChannelPrintTarget, kMaxChannel + 1> print_targets = make_print_targets();
   std::array<int, kPrinterCount> printer_columns{};
-  std::vector<std::string> arguments;
-  Clock* clock = nullptr;
   std::optional<host::FileIdentity> last_input_file;
 };
 
@@ -478,8 +476,7 @@ bool refill_channel_buffer(int number) {
   return got > 0;
 }
 
-void start_channels(const std::vector<std::string>& arguments) {
-  table().arguments = arguments;
+void start_channels() {
   table().printer_columns = {};
   add_end_action([] { close_all_channels(); });
 }
@@ -490,51 +487,12 @@ void reset_channels() {
   } catch (...) {  // a channel that failed to close is closed all the same: the error is dropped
   }
   ChannelTable& t = table();
-  t.arguments.clear();
   t.printer_columns = {};
-  t.clock = nullptr;
   t.last_input_file.reset();
 }
 
 std::optional<host::FileIdentity> last_input_file() {
   return table().last_input_file;
-}
-
-Text command_tail() {
-  std::string line;
-  for (size_t i = 0; i < table().arguments.size(); ++i) {
-    if (i > 0) line += ' ';
-    line += table().arguments[i];
-  }
-  const size_t first = line.find_first_not_of(' ');
-  line.erase(0, first == std::string::npos ? line.size() : first);
-  line = ascii_upper(line);
-  if (line.size() > static_cast<size_t>(kMaxTextLength)) line.resize(kMaxTextLength);
-  return Text(line);
-}
-
-Text date_text() {
-  const LocalTime now = clock().local_time();
-  // Years outside 0 to 9999 never come from a real clock; they keep the text at 10 characters.
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", std::clamp(now.month, 0, 99),
-                std::clamp(now.day, 0, 99), std::clamp(now.year, 0, 9999));
-  return Text(std::string_view(text));
-}
-
-float seconds_since_midnight() {
-  const LocalTime now = clock().local_time();
-  const double seconds =
-      now.hour * 3600.0 + now.minute * 60.0 + now.second + now.hundredths / 100.0;
-  return static_cast<float>(seconds);
-}
-
-void set_clock(Clock* replacement) {
-  table().clock = replacement;
-}
-
-Clock& clock() {
-  return table().clock ? *table().clock : system_clock();
 }
 
 }  // namespace duelsort

@@ -1,4 +1,4 @@
-// Numbered channels on disk files and printer devices, the command tail, the date and the clock.
+// Numbered channels on disk files and printer devices.
 #pragma once
 
 #include <array>
@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "host/clock.hpp"
 #include "host/files.hpp"
 #include "services/console.hpp"
 #include "services/text.hpp"
@@ -51,20 +50,11 @@ bool refill_channel_buffer(int number);
 // buffer of a disk file.
 inline constexpr int kChannelRecordCost = 64;
 
-// Start-up of the channel service: the arguments after the program's name, the printers' columns at
-// 0, and close_all_channels as an end action.
-void start_channels(const std::vector<std::string>& arguments);
+// Start-up of the channel service: the printers' columns at 0, and close_all_channels as an end
+// action.
+void start_channels();
 
-// Every channel closed (a failing one all the same, its error dropped), no arguments, the
-// printers' columns at 0, the system clock.
+// Every channel closed (a failing one all the same, its error dropped), the printers' columns at 0.
 void reset_channels();
-
-Text command_tail();
-Text date_text();
-float seconds_since_midnight();
-
-// The clock behind the date text, the seconds counter and the pause; tests set their own.
-void set_clock(Clock* clock);  // nullptr: the system clock
-Clock& clock();
 
 }  // namespace duelsort

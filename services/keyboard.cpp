@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "host/key_decoder.hpp"
-#include "services/channels.hpp"
 #include "services/console.hpp"
+#include "services/pc_clock.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {

@@ -4,8 +4,9 @@
 //
 // - services/console.cpp: the console (cells, cursor, colours, key line) and its display
 // - services/keyboard.cpp: the key source, the rules it is read by, the look-ahead key
-// - services/channels.cpp: the channel table (open channels, printer columns, arguments) and
-//   the clock behind the date, the seconds and the pause
+// - services/channels.cpp: the channel table (open channels, printer columns, the last list file)
+// - services/command_tail.cpp: the arguments after the program's name
+// - services/pc_clock.cpp: the clock behind the date, the seconds and the pause
 // - services/runtime_errors.cpp: the error state, trap, site, end actions and the ends' host
 // - services/answer_journal.cpp: the answer journal's file and what it has written
 // - services/text.cpp: the text store

@@ -16,9 +16,9 @@
 
 #include "channel_test_support.hpp"
 #include "fake_clock.hpp"
-#include "services/channels.hpp"
 #include "services/keyboard.hpp"
 #include "services/line_reading.hpp"
+#include "services/pc_clock.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {

@@ -74,7 +74,7 @@ inline void fresh_channels() {
   start_program(quiet_host());
   arm_error_trap([] {});
   error_of([] { close_all_channels(); });
-  start_channels({});
+  start_channels();
 }
 
 // Runs `step` in a child process without root's power over file modes (as user nobody when

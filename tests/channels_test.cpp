@@ -20,8 +20,10 @@
 #include "channel_test_support.hpp"
 #include "fake_clock.hpp"
 #include "host/printer.hpp"
+#include "services/command_tail.hpp"
 #include "services/console.hpp"
 #include "services/line_reading.hpp"
+#include "services/pc_clock.hpp"
 #include "services/runtime_errors.hpp"
 #include "services/text.hpp"
 
@@ -510,10 +512,10 @@ TEST(CommandTail, ArgumentsJoinedBlanksDroppedLettersFolded) {
       {{"", "x"}, "X"}, {{"\tTab", "\x82z"}, "\tTAB \x82Z"},
   };
   for (const auto& c : cases) {
-    start_channels(c.arguments);
+    start_command_tail(c.arguments);
     EXPECT_EQ(command_tail(), Text(c.tail));
   }
-  start_channels({});
+  start_channels();
 }
 
 TEST(Clock, DateTextAndSecondsCounter) {

@@ -17,7 +17,9 @@
 #include "ranking/rank_state.hpp"
 #include "ranking/waits.hpp"
 #include "services/channels.hpp"
+#include "services/command_tail.hpp"
 #include "services/console.hpp"
+#include "services/pc_clock.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {
@@ -257,7 +259,8 @@ TEST_F(OutputSites, PrinterOpeningsAndPrintingReportTheirLabels) {
   for (const Row& row : rows) {
     setenv("DUELSORT_LPT1", row.lpt1, 1);
     setenv("DUELSORT_LPT2", row.lpt2, 1);
-    start_channels(row.arguments);
+    start_command_tail(row.arguments);
+    start_channels();
     const Failure f = failure_of([this] { list_to_printer(state_); });
     EXPECT_EQ(f.number, row.number) << row.lpt1 << " " << row.lpt2;
     EXPECT_EQ(f.site, row.site) << row.lpt1 << " " << row.lpt2;
@@ -266,7 +269,7 @@ TEST_F(OutputSites, PrinterOpeningsAndPrintingReportTheirLabels) {
 
 TEST_F(OutputSites, ReportFileFailureIsSiteOne) {
   std::filesystem::create_directory(dir_ / "DUELSORT.DAT");
-  start_channels({});
+  start_channels();
   const Failure f = failure_of([this] { list_to_report_file(state_); });
   EXPECT_EQ(f.site, kSiteListFile);
   EXPECT_EQ(f.number, kPathFileAccessError);
@@ -274,7 +277,7 @@ TEST_F(OutputSites, ReportFileFailureIsSiteOne) {
 
 TEST_F(OutputSites, PrintedPagesHoldFortyNineLines) {
   setenv("DUELSORT_LPT1", (dir_ / "paper").c_str(), 1);
-  start_channels({});
+  start_channels();
   state_.item_count = 99;
   for (int k = 1; k <= 99; ++k) state_.item_texts[static_cast<size_t>(k)] = Text("i");
   const Failure f = failure_of([this] { list_to_printer(state_); });

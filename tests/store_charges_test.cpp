@@ -6,7 +6,7 @@
 #include <string>
 
 #include "channel_test_support.hpp"
-#include "services/channels.hpp"
+#include "services/pc_clock.hpp"
 #include "services/runtime_errors.hpp"
 #include "services/text.hpp"
 
