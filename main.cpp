@@ -14,7 +14,7 @@
 #include "services/channels.hpp"
 #include "services/command_tail.hpp"
 #include "services/console_session.hpp"
-#include "services/runtime_errors.hpp"
+#include "services/program_lifetime.hpp"
 
 namespace duelsort {
 namespace {

@@ -7,6 +7,7 @@
 #include "services/console.hpp"
 #include "services/keyboard.hpp"
 #include "services/line_editor.hpp"
+#include "services/program_lifetime.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace {

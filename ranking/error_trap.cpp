@@ -3,6 +3,7 @@
 #include "ranking/waits.hpp"
 #include "services/channels.hpp"
 #include "services/console.hpp"
+#include "services/program_lifetime.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {
@@ -12,7 +13,7 @@ constexpr const char* kUntrappedError = "Untrapped Error: ";
 
 // A list the user can correct: bell, the message on row 20 for a second, the prompt again.
 [[noreturn]] void back_to_list_prompt(const Text& message) {
-  sound_bell();
+  console_bell();
   set_cursor(20, 32);
   set_colours(kWhite, kRed);
   print_line(message);

@@ -1,5 +1,7 @@
 #include "ranking/list_loading.hpp"
 
+#include <cmath>
+
 #include "ranking/driver.hpp"
 #include "services/channels.hpp"
 #include "services/console.hpp"
@@ -58,6 +60,17 @@ void load_item_list(RankState& state) {
   open_channel(state.list_name, ChannelMode::input, 1);
   show_processing_text(state);
   read_items(state);
+}
+
+std::int16_t round_to_int16(float value) {
+  if (!std::isfinite(value)) raise_error(kOverflow, op::kRound);
+  const float rounded = std::nearbyint(value);  // the default rounding: halves to even
+  if (rounded < -32768.0f || rounded > 32767.0f) raise_error(kOverflow, op::kRound);
+  return static_cast<std::int16_t>(rounded);
+}
+
+float int16_to_single(std::int16_t value) {
+  return static_cast<float>(value);
 }
 
 std::int16_t centring_column(const Text& text) {

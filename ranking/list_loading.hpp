@@ -11,6 +11,11 @@ namespace duelsort {
 // Asks for the list name, ends the program on "END", and loads the file's lines as items.
 void load_item_list(RankState& state);
 
+// The PC's conversions the centring goes through: the nearest integer, ties to even, and 6
+// (overflow) outside the 16-bit range; and a 16-bit integer as a single.
+std::int16_t round_to_int16(float value);
+float int16_to_single(std::int16_t value);
+
 // The column that centres `text` on the 80 columns, an exact half going to the even neighbour;
 // below 1 for a text of 79 characters or more.
 std::int16_t centring_column(const Text& text);

@@ -12,7 +12,7 @@
 #include "services/channels.hpp"
 #include "services/keyboard.hpp"
 #include "services/pc_clock.hpp"
-#include "services/runtime_errors.hpp"
+#include "services/program_lifetime.hpp"
 
 namespace duelsort {
 namespace {

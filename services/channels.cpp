@@ -11,6 +11,7 @@
 #include "host/files.hpp"
 #include "host/printer.hpp"
 #include "services/file_names.hpp"
+#include "services/program_lifetime.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {

@@ -58,10 +58,6 @@ void ConsoleSession::wait_for_key_press() {
   ::duelsort::wait_for_key_press();
 }
 
-void ConsoleSession::bell() {
-  console_bell();
-}
-
 void ConsoleSession::restore_console() {
   ending_ = true;
   if (restored_) return;

@@ -6,7 +6,7 @@
 
 #include "host/signals.hpp"
 #include "host/terminal_session.hpp"
-#include "services/runtime_errors.hpp"
+#include "services/program_lifetime.hpp"
 
 namespace duelsort {
 
@@ -25,7 +25,6 @@ class ConsoleSession final : public LifetimeHost, public SignalResponder {
   void short_wait() override;
   void discard_typed_keys() override;
   void wait_for_key_press() override;
-  void bell() override;
   // The last screen stays; the cursor shows where the console cursor is, in its first shape.
   void restore_console() override;
   // With no terminal at all the screen is in memory only: the line goes to standard error.

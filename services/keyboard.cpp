@@ -8,7 +8,7 @@
 #include "host/key_decoder.hpp"
 #include "services/console.hpp"
 #include "services/pc_clock.hpp"
-#include "services/runtime_errors.hpp"
+#include "services/program_lifetime.hpp"
 
 namespace duelsort {
 namespace {

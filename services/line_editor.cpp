@@ -10,6 +10,7 @@
 #include "host/keys.hpp"
 #include "services/console.hpp"
 #include "services/keyboard.hpp"
+#include "services/program_lifetime.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {

@@ -7,7 +7,8 @@
 // - services/channels.cpp: the channel table (open channels, printer columns, the last list file)
 // - services/command_tail.cpp: the arguments after the program's name
 // - services/pc_clock.cpp: the clock behind the date, the seconds and the pause
-// - services/runtime_errors.cpp: the error state, trap, site, end actions and the ends' host
+// - services/runtime_errors.cpp: the error state, trap and site
+// - services/program_lifetime.cpp: the end actions and the ends' host
 // - services/answer_journal.cpp: the answer journal's file and what it has written
 // - services/text.cpp: the text store
 //
@@ -17,7 +18,7 @@
 // (host/terminal.cpp).
 #pragma once
 
-#include "services/runtime_errors.hpp"
+#include "services/program_lifetime.hpp"
 
 namespace duelsort {
 

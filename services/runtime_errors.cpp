@@ -1,11 +1,11 @@
 #include "services/runtime_errors.hpp"
 
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
-#include <vector>
+
+#include "services/program_lifetime.hpp"
 
 namespace duelsort {
 namespace {
@@ -40,70 +40,15 @@ constexpr std::array<ErrorTextRow, 22> kErrorTexts{{
     {76, "Path not found"},
 }};
 
-struct Lifetime {
+struct Errors {
   ErrorState errors;
   int current_site = kSiteStart;
   std::uint16_t current_routine = 0;
-  std::vector<std::function<void()>> end_actions;
-  LifetimeHost* host = nullptr;
-  bool passing_failures_over = false;  // ending by a signal
 };
 
-// A failure while the program ends by a signal: it stops the end action it came from, no more.
-struct PassedOver {};
-
-Lifetime& lifetime() {
-  static Lifetime state;
+Errors& lifetime() {
+  static Errors state;
   return state;
-}
-
-struct QuietHost final : LifetimeHost {
-  void write_message(std::string_view) override {}
-  void write_message_line_end() override {}
-  bool streams_are_console() override { return false; }
-  void short_wait() override {}
-  void discard_typed_keys() override {}
-  void wait_for_key_press() override {}
-  void bell() override {}
-  void restore_console() override {}
-};
-
-LifetimeHost& host() {
-  return lifetime().host ? *lifetime().host : quiet_lifetime_host();
-}
-
-// Each action runs once even when an end starts again from inside one of them.
-void run_end_actions() {
-  auto& actions = lifetime().end_actions;
-  while (!actions.empty()) {
-    auto action = std::move(actions.front());
-    actions.erase(actions.begin());
-    try {
-      action();
-    } catch (const PassedOver&) {
-    }
-  }
-}
-
-[[noreturn]] void finish(int status) {
-  host().restore_console();
-  throw ProgramExit{status};
-}
-
-// After a fatal error or a break the program is ending: an error from here on is not delivered.
-[[noreturn]] void end_with_error_pending() {
-  lifetime().errors.handler_active = true;
-  run_end_actions();
-  LifetimeHost& h = host();
-  if (h.streams_are_console()) {
-    h.write_message_line_end();
-    h.write_message("Hit any key to return to system");
-    h.short_wait();
-    h.discard_typed_keys();
-    h.wait_for_key_press();
-    h.write_message_line_end();
-  }
-  finish(0);
 }
 
 std::string hex4(std::uint16_t value) {
@@ -118,7 +63,7 @@ std::string hex4(std::uint16_t value) {
   std::string message(text.empty() ? "Unprintable error" : text);
   message += " in line " + std::to_string(e.error_site) + " of module DUELSORT at address " +
              hex4(e.operation) + ":" + hex4(e.statement);
-  LifetimeHost& h = host();
+  LifetimeHost& h = lifetime_host();
   h.write_message_line_end();
   h.write_message(message);
   h.write_message_line_end();
@@ -126,15 +71,6 @@ std::string hex4(std::uint16_t value) {
 }
 
 }  // namespace
-
-void tell_end_line(std::string_view line) {
-  host().tell_end_line(line);
-}
-
-LifetimeHost& quiet_lifetime_host() {
-  static QuietHost quiet;
-  return quiet;
-}
 
 std::string_view error_text(int number) {
   for (const auto& row : kErrorTexts) {
@@ -162,14 +98,17 @@ const ErrorState& error_state() {
   return lifetime().errors;
 }
 
-void start_program(LifetimeHost& h) {
-  Lifetime& l = lifetime();
+void reset_error_state() {
+  Errors& l = lifetime();
   l.errors = ErrorState{};
   l.current_site = kSiteStart;
   l.current_routine = 0;
-  l.end_actions.clear();
-  l.host = &h;
-  l.passing_failures_over = false;
+}
+
+void stop_error_delivery(bool clear_number) {
+  ErrorState& e = lifetime().errors;
+  if (clear_number) e.error_number = 0;
+  e.handler_active = true;
 }
 
 void arm_error_trap(std::function<void()> handler) {
@@ -177,13 +116,13 @@ void arm_error_trap(std::function<void()> handler) {
 }
 
 void raise_error(int number, std::uint16_t operation) {
-  Lifetime& l = lifetime();
+  Errors& l = lifetime();
   if (number <= 0 || number > 255) number = kIllegalFunctionCall;
   l.errors.error_number = number;
   l.errors.error_site = l.current_site;
   l.errors.operation = operation;
   l.errors.statement = l.current_routine;
-  if (l.passing_failures_over) throw PassedOver{};
+  if (ending_by_signal()) throw PassedOver{};
   if (!l.errors.trap_handler || l.errors.handler_active) fatal_error_path();
   throw RaisedError{number};
 }
@@ -222,49 +161,6 @@ void run_with_error_trap(ResumePoint first, const std::function<void(ResumePoint
       }
     }
   }
-}
-
-void add_end_action(std::function<void()> action) {
-  lifetime().end_actions.push_back(std::move(action));
-}
-
-void end_program() {
-  ErrorState& e = lifetime().errors;
-  e.error_number = 0;
-  e.handler_active = true;
-  run_end_actions();
-  finish(0);
-}
-
-void end_by_signal() {
-  Lifetime& l = lifetime();
-  l.errors.error_number = 0;
-  l.errors.handler_active = true;
-  l.passing_failures_over = true;
-  run_end_actions();
-  finish(0);
-}
-
-void break_program() {
-  LifetimeHost& h = host();
-  h.discard_typed_keys();
-  h.write_message("*Break*");
-  end_with_error_pending();
-}
-
-std::int16_t round_to_int16(float value) {
-  if (!std::isfinite(value)) raise_error(kOverflow, op::kRound);
-  const float rounded = std::nearbyint(value);  // the default rounding: halves to even
-  if (rounded < -32768.0f || rounded > 32767.0f) raise_error(kOverflow, op::kRound);
-  return static_cast<std::int16_t>(rounded);
-}
-
-float int16_to_single(std::int16_t value) {
-  return static_cast<float>(value);
-}
-
-void sound_bell() {
-  host().bell();
 }
 
 }  // namespace duelsort

@@ -1,4 +1,4 @@
-// Numbered run-time errors, error sites, the one error trap, and the program's ends.
+// Numbered run-time errors, error sites, the one error trap and the fatal message.
 #pragma once
 
 #include <cstdint>
@@ -112,36 +112,6 @@ struct RaisedError {
 struct ResumeRequest {
   ResumePoint point;
 };
-// Unwinds every end of the program to the entry point, which returns `status`.
-struct ProgramExit {
-  int status = 0;
-};
-
-// What the ends of the program need from the console, keyboard and terminal; wired at start-up.
-class LifetimeHost {
- public:
-  virtual ~LifetimeHost() = default;
-  // Standard output: through the console when it is the console, else plain text.
-  virtual void write_message(std::string_view bytes) = 0;
-  virtual void write_message_line_end() = 0;
-  virtual bool streams_are_console() = 0;  // both standard input and output are the terminal
-  virtual void short_wait() = 0;
-  virtual void discard_typed_keys() = 0;
-  virtual void wait_for_key_press() = 0;
-  virtual void bell() = 0;
-  virtual void restore_console() = 0;  // cursor shown in its first shape, terminal settings back
-  // The console line that says why the run ends; a host whose screen nobody sees writes it
-  // where a script can read it. Others have shown it already.
-  virtual void tell_end_line(std::string_view) {}
-};
-
-// The ends with no terminal: they print nothing and wait for nothing. The host before start-up,
-// and the one unit tests start with.
-LifetimeHost& quiet_lifetime_host();
-
-// Start-up: the error state cleared, no trap, no end actions, `host` used by every end.
-void start_program(LifetimeHost& host);
-
 void arm_error_trap(std::function<void()> handler);
 [[noreturn]] void raise_error(int number, std::uint16_t operation = op::kRaise);
 int error_number();
@@ -152,18 +122,10 @@ int error_site();
 // resume starts the flow again at the point the handler named.
 void run_with_error_trap(ResumePoint first, const std::function<void(ResumePoint)>& flow);
 
-void add_end_action(std::function<void()> action);
-// Before an end that the screen explains ("Untrapped Error:  53 "): the same line for a run
-// with no screen.
-void tell_end_line(std::string_view line);
-[[noreturn]] void end_program();
-// The end for a terminating signal: the end actions and the console restore of end_program(),
-// but a failure in them is passed over instead of reported, so nothing can hold the end up.
-[[noreturn]] void end_by_signal();
-[[noreturn]] void break_program();
-
-std::int16_t round_to_int16(float value);  // nearest, ties to even; 6 outside the 16-bit range
-float int16_to_single(std::int16_t value);
-void sound_bell();
+// The error state cleared, no trap: start-up (through start_program).
+void reset_error_state();
+// The program is ending: no error raised from here on is delivered to the trap; `clear_number`
+// also clears the pending error's number.
+void stop_error_delivery(bool clear_number);
 
 }  // namespace duelsort

@@ -19,7 +19,7 @@
 #include "services/keyboard.hpp"
 #include "services/line_reading.hpp"
 #include "services/pc_clock.hpp"
-#include "services/runtime_errors.hpp"
+#include "services/program_lifetime.hpp"
 
 namespace duelsort {
 namespace {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "services/channels.hpp"
+#include "services/program_lifetime.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort::testing {

@@ -24,7 +24,7 @@
 #include "services/console.hpp"
 #include "services/line_reading.hpp"
 #include "services/pc_clock.hpp"
-#include "services/runtime_errors.hpp"
+#include "services/program_lifetime.hpp"
 #include "services/text.hpp"
 
 namespace duelsort {

@@ -8,7 +8,7 @@
 
 #include "host/clock.hpp"
 #include "host/key_input.hpp"
-#include "services/runtime_errors.hpp"
+#include "services/program_lifetime.hpp"
 
 namespace duelsort {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "services/console.hpp"
 #include "services/keyboard.hpp"
+#include "services/program_lifetime.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {
@@ -31,7 +32,6 @@ struct ConsoleLifetimeHost final : LifetimeHost {
   void short_wait() override {}
   void discard_typed_keys() override { ++discards; }
   void wait_for_key_press() override {}
-  void bell() override {}
   void restore_console() override {}
   int discards = 0;
 };

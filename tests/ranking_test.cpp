@@ -20,10 +20,25 @@
 #include "services/command_tail.hpp"
 #include "services/console.hpp"
 #include "services/pc_clock.hpp"
+#include "services/program_lifetime.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {
 namespace {
+
+TEST(CentringColumn, RoundsToInt16TiesToEvenAndOverflowsOutsideItsRange) {
+  struct Row {
+    float in;
+    int out;
+  };
+  const Row rows[] = {{0.5f, 0},         {1.5f, 2},          {2.5f, 2},   {3.5f, 4},
+                      {27.5f, 28},       {28.5f, 28},        {-1.5f, -2}, {-2.5f, -2},
+                      {32767.4f, 32767}, {-32768.5f, -32768}};
+  for (const Row& row : rows) EXPECT_EQ(round_to_int16(row.in), row.out) << row.in;
+  arm_error_trap([] {});
+  EXPECT_THROW(round_to_int16(32767.5f), RaisedError);
+  EXPECT_EQ(error_number(), kOverflow);
+}
 
 TEST(CentringColumn, HalvesGoToTheEvenNeighbour) {
   struct Row {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "services/program_lifetime.hpp"
+
 namespace duelsort {
 namespace {
 
@@ -19,7 +21,6 @@ struct RecordingHost final : LifetimeHost {
   void short_wait() override {}
   void discard_typed_keys() override { ++discards; }
   void wait_for_key_press() override { ++key_waits; }
-  void bell() override { out += "\a"; }
   void restore_console() override { ++restores; }
 };
 
@@ -28,33 +29,6 @@ struct RuntimeErrorsTest : ::testing::Test {
   void SetUp() override { start_program(host); }
   void TearDown() override { start_program(host); }
 };
-
-TEST_F(RuntimeErrorsTest, RoundToInt16) {
-  struct Row {
-    float in;
-    int out;
-  };
-  const Row rows[] = {{0.5f, 0},         {1.5f, 2},          {2.5f, 2},   {3.5f, 4},
-                      {27.5f, 28},       {28.5f, 28},        {-1.5f, -2}, {-2.5f, -2},
-                      {32767.4f, 32767}, {-32768.5f, -32768}};
-  for (const Row& row : rows) EXPECT_EQ(round_to_int16(row.in), row.out) << row.in;
-  arm_error_trap([] {});
-  EXPECT_THROW(round_to_int16(32767.5f), RaisedError);
-  EXPECT_EQ(error_number(), kOverflow);
-}
-
-TEST_F(RuntimeErrorsTest, CentringColumns) {
-  // 80 - (13 + n), halved, ties to even.
-  struct Row {
-    int name_length;
-    int column;
-  };
-  const Row rows[] = {{0, 34}, {4, 32}, {6, 30}, {8, 30}, {10, 28}, {65, 1}, {66, 0}};
-  for (const Row& row : rows) {
-    const auto width = static_cast<std::int16_t>(80 - (13 + row.name_length));
-    EXPECT_EQ(round_to_int16(int16_to_single(width) / 2), row.column) << row.name_length;
-  }
-}
 
 TEST_F(RuntimeErrorsTest, OutOfRangeNumbersRaise5) {
   arm_error_trap([] {});

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "services/program_lifetime.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {
@@ -19,7 +20,6 @@ struct ConsoleHost final : LifetimeHost {
   void short_wait() override {}
   void discard_typed_keys() override {}
   void wait_for_key_press() override { ++key_waits; }
-  void bell() override {}
   void restore_console() override { ++restores; }
 };
 
