@@ -14,6 +14,7 @@
 #include "host/terminal.hpp"
 #include "ranking/driver.hpp"
 #include "services/console.hpp"
+#include "services/print.hpp"
 
 namespace {
 

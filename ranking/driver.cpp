@@ -9,6 +9,7 @@
 #include "ranking/rank_state.hpp"
 #include "ranking/ranking_sort.hpp"
 #include "services/console.hpp"
+#include "services/print.hpp"
 #include "services/program_lifetime.hpp"
 #include "services/runtime_errors.hpp"
 

@@ -3,6 +3,7 @@
 #include "ranking/waits.hpp"
 #include "services/channels.hpp"
 #include "services/console.hpp"
+#include "services/print.hpp"
 #include "services/program_lifetime.hpp"
 #include "services/runtime_errors.hpp"
 

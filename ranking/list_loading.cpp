@@ -7,6 +7,7 @@
 #include "services/console.hpp"
 #include "services/line_editor.hpp"
 #include "services/line_reading.hpp"
+#include "services/print.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {

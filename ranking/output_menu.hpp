@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ranking/rank_state.hpp"
-#include "services/console.hpp"
+#include "services/print.hpp"
 
 namespace duelsort {
 

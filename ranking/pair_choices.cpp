@@ -3,6 +3,7 @@
 #include "services/answer_journal.hpp"
 #include "services/console.hpp"
 #include "services/keyboard.hpp"
+#include "services/print.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {

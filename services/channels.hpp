@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/files.hpp"
-#include "services/console.hpp"
+#include "services/print.hpp"
 #include "services/text.hpp"
 
 namespace duelsort {

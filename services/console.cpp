@@ -1,8 +1,6 @@
 #include "services/console.hpp"
 
-#include <cmath>
-#include <cstdio>
-
+#include "services/print.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {
@@ -65,20 +63,6 @@ class ConsoleTarget final : public PrintTarget {
   void put_byte(std::uint8_t byte) override { console_put_char(byte); }
   void end_line() override { console_new_line(); }
 };
-
-// Before a text item: a text that does not fit in what is left of the line starts a new one.
-void apply_fit_rule(PrintTarget& target, size_t length) {
-  if (length == 0) return;
-  const int width = target.width();
-  if (width == 255) return;
-  const int column = target.column();
-  const bool fits = length < 256 && static_cast<int>(length) <= width - column;
-  if (!fits && column > 0) target.end_line();
-}
-
-void put_bytes(PrintTarget& target, std::string_view bytes) {
-  for (char c : bytes) target.put_byte(static_cast<std::uint8_t>(c));
-}
 
 }  // namespace
 
@@ -210,72 +194,6 @@ void show_key_line(bool on) {
     fill_row(kScreenRows, g_console.attribute());
   }
   changed();
-}
-
-void print_text(PrintTarget& target, const Text& text) {
-  apply_fit_rule(target, text.bytes().size());
-  put_bytes(target, text.bytes());
-}
-
-void print_line(PrintTarget& target, const Text& text) {
-  print_text(target, text);
-  target.end_line();
-}
-
-void print_number_line(PrintTarget& target, int value) {
-  const std::string text = number_text(value);
-  apply_fit_rule(target, text.size());
-  put_bytes(target, text);
-  target.end_line();
-}
-
-void move_to_column(PrintTarget& target, int n) {
-  const int width = target.width();
-  const int wanted = ((n < 1 ? 1 : n) - 1) % width;
-  int column = target.column();
-  if (column > wanted) {
-    target.end_line();
-    column = 0;
-  }
-  for (; column < wanted; ++column) target.put_byte(32);
-}
-
-void print_picture(PrintTarget& target, const Text& picture, float value) {
-  put_bytes(target, picture_text(picture.bytes(), value));
-}
-
-std::string picture_text(std::string_view picture, float value) {
-  size_t places = 0;
-  for (char c : picture) places += c == '#' ? 1 : 0;
-  const double whole = std::round(static_cast<double>(value));  // halves away from zero
-  char digits[64];
-  std::snprintf(digits, sizeof digits, "%.0f", std::fabs(whole));
-  std::string text = (whole < 0 ? "-" : "") + std::string(digits);
-  if (text.size() < places) return std::string(places - text.size(), ' ') + text;
-  if (text.size() > places) return "%" + text;
-  return text;
-}
-
-std::string number_text(int value) {
-  const long magnitude = value < 0 ? -static_cast<long>(value) : value;
-  return (value < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
-}
-
-Text char_text(int code) {
-  if (code < 0 || code > 255) raise_error(kIllegalFunctionCall, op::kTextBuilder);
-  return Text(std::string(1, static_cast<char>(code)));
-}
-
-Text repeat_char(int count, int code) {
-  if (count < 0 || count > kMaxTextLength) raise_error(kIllegalFunctionCall, op::kTextBuilder);
-  return Text(std::string(static_cast<size_t>(count), static_cast<char>(code & 0xFF)));
-}
-
-Text repeat_first_char(int count, const Text& text) {
-  if (text.empty() || count < 0 || count > kMaxTextLength) {
-    raise_error(kIllegalFunctionCall, op::kTextBuilder);
-  }
-  return Text(std::string(static_cast<size_t>(count), static_cast<char>(text.at(0))));
 }
 
 }  // namespace duelsort

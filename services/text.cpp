@@ -89,4 +89,21 @@ int text_length(const Text& t) noexcept {
   return t.length();
 }
 
+Text char_text(int code) {
+  if (code < 0 || code > 255) raise_error(kIllegalFunctionCall, op::kTextBuilder);
+  return Text(std::string(1, static_cast<char>(code)));
+}
+
+Text repeat_char(int count, int code) {
+  if (count < 0 || count > kMaxTextLength) raise_error(kIllegalFunctionCall, op::kTextBuilder);
+  return Text(std::string(static_cast<size_t>(count), static_cast<char>(code & 0xFF)));
+}
+
+Text repeat_first_char(int count, const Text& text) {
+  if (text.empty() || count < 0 || count > kMaxTextLength) {
+    raise_error(kIllegalFunctionCall, op::kTextBuilder);
+  }
+  return Text(std::string(static_cast<size_t>(count), static_cast<char>(text.at(0))));
+}
+
 }  // namespace duelsort

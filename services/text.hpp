@@ -62,4 +62,10 @@ Text concat_texts(const Text& a, const Text& b);  // 5 past 32,767 characters, 1
 int text_length(const Text& t) noexcept;
 void swap_texts(Text& a, Text& b) noexcept;  // exchanges without copying; cannot fail
 
+// A text of one character, and of `count` copies of one: 5 for a code outside 0 to 255, a count
+// outside 0 to 32,767 or an empty text to copy from.
+Text char_text(int code);
+Text repeat_char(int count, int code);
+Text repeat_first_char(int count, const Text& text);
+
 }  // namespace duelsort

@@ -24,6 +24,7 @@
 #include "services/console.hpp"
 #include "services/line_reading.hpp"
 #include "services/pc_clock.hpp"
+#include "services/print.hpp"
 #include "services/program_lifetime.hpp"
 #include "services/text.hpp"
 

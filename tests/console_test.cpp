@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "services/print.hpp"
 #include "services/program_lifetime.hpp"
 #include "services/runtime_errors.hpp"
 

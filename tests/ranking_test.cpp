@@ -20,6 +20,7 @@
 #include "services/command_tail.hpp"
 #include "services/console.hpp"
 #include "services/pc_clock.hpp"
+#include "services/print.hpp"
 #include "services/program_lifetime.hpp"
 #include "services/runtime_errors.hpp"
 
