@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/presenter.hpp"
+#include "host/terminal_profile.hpp"
 
 namespace duelsort {
 namespace {

@@ -15,6 +15,7 @@
 
 #include "host/cp437.hpp"
 #include "host/presenter.hpp"
+#include "host/terminal_profile.hpp"
 
 namespace {
 

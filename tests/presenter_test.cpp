@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/cp437.hpp"
+#include "host/terminal_profile.hpp"
 #include "pty_support.hpp"
 
 namespace duelsort {

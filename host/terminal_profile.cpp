@@ -1,0 +1,128 @@
+#include "host/terminal_profile.hpp"
+
+#include <langinfo.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <clocale>
+#include <string_view>
+
+#include "host/terminal.hpp"
+
+namespace duelsort {
+
+bool locale_is_utf8() {
+  const char* previous = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = previous ? previous : "C";
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    std::string codeset = nl_langinfo(CODESET);
+    std::transform(codeset.begin(), codeset.end(), codeset.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    utf8 = codeset == "utf-8" || codeset == "utf8";
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return utf8;
+}
+
+}  // namespace duelsort
+
+// terminfo's header defines macros named like ordinary words (columns, lines, bell), so it is read
+// here, after all other code of this file.
+#include <term.h>
+
+namespace duelsort {
+namespace {
+
+std::string terminfo_string(const char* name) {
+  const char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  return value;
+}
+
+std::string with_parameter(const std::string& capability, int value) {
+  const char* s = tiparm(capability.c_str(), value);
+  return s ? s : "";
+}
+
+void use_decscusr(TerminalProfile& p) {
+  p.underline_cursor = "\x1b[4 q";
+  p.block_cursor = "\x1b[2 q";
+  p.default_cursor = "\x1b[0 q";
+}
+
+// Terminals that take DECSCUSR although their entries have no Ss (their cnorm and cvvis differ
+// only in blinking): entries named so, or starting so.
+bool takes_decscusr(std::string_view term) {
+  constexpr std::array<std::string_view, 2> kTerminals{"rxvt-unicode", "xterm-kitty"};
+  return std::any_of(kTerminals.begin(), kTerminals.end(),
+                     [term](std::string_view t) { return term.starts_with(t); });
+}
+
+// The insert and overwrite cursors: DECSCUSR where the entry has Ss, inside tmux and where the
+// terminal is known to take it; else cnorm and cvvis where the entry has both (screen). The Linux
+// console's are set apart.
+void read_cursor_shapes(TerminalProfile& p, std::string_view term, bool inside_tmux) {
+  const std::string set_shape = terminfo_string("Ss");
+  if (!set_shape.empty()) {
+    p.underline_cursor = with_parameter(set_shape, 4);
+    p.block_cursor = with_parameter(set_shape, 2);
+    const std::string reset_shape = terminfo_string("Se");
+    p.default_cursor = reset_shape.empty() ? "\x1b[0 q" : reset_shape;
+  } else if (inside_tmux || takes_decscusr(term)) {
+    use_decscusr(p);
+  } else {
+    const std::string normal = terminfo_string("cnorm");
+    const std::string very_visible = terminfo_string("cvvis");
+    if (!normal.empty() && !very_visible.empty()) {
+      p.underline_cursor = p.default_cursor = normal;
+      p.block_cursor = very_visible;
+    }
+  }
+}
+
+}  // namespace
+
+TerminalProfile detect_profile(int fd, const char* term, const char* colorterm, bool utf8,
+                               bool no_colour, bool inside_tmux) {
+  TerminalProfile p;
+  p.utf8 = utf8;
+  if (no_colour) p.colours = ColourMode::mono;
+  const std::string_view name = term ? term : "";
+  int status = 0;
+  if (!name.empty() && setupterm(term, fd, &status) == 0) {
+    // An entry without colours (vt220 and its kind), or a user who wants none, gets bold, blink
+    // and reverse video only, as far as the entry has them.
+    if (no_colour || tigetnum(const_cast<char*>("colors")) < 8) {
+      p.colours = ColourMode::mono;
+      p.mono_bold = !terminfo_string("bold").empty();
+      p.mono_reverse = !terminfo_string("rev").empty();
+      p.mono_blink = !terminfo_string("blink").empty();
+    }
+    read_cursor_shapes(p, name, inside_tmux);
+    p.erase_characters = terminfo_string("ech") == "\x1b[%p1%dX";
+    p.erase_line = terminfo_string("el") == "\x1b[K";
+    p.back_colour_erase = tigetflag(const_cast<char*>("bce")) > 0;
+    // Only a mode that can be turned off again is turned on.
+    if (const std::string off = terminfo_string("rmkx"); !off.empty()) {
+      p.keypad_on = terminfo_string("smkx");
+      p.keypad_off = p.keypad_on.empty() ? "" : off;
+    }
+    del_curterm(cur_term);
+  } else if (inside_tmux) {
+    use_decscusr(p);
+  }
+  if (is_linux_console(name) && !inside_tmux) {
+    p.underline_cursor = "\x1b[?2c";
+    p.block_cursor = "\x1b[?4c";
+    p.default_cursor = "\x1b[?0c";
+  }
+  const std::string_view depth = colorterm ? colorterm : "";
+  if (p.colours != ColourMode::mono && (depth == "truecolor" || depth == "24bit")) {
+    p.colours = ColourMode::truecolor;
+  }
+  return p;
+}
+
+}  // namespace duelsort

@@ -1,0 +1,39 @@
+// What the terminal can show, read once at start-up from its terminfo entry, the environment and
+// the locale: the presenter writes every frame for it.
+#pragma once
+
+#include <string>
+
+namespace duelsort {
+
+enum class ColourMode {
+  ansi16,     // SGR 30-37, 90-97 and 40-47
+  truecolor,  // the exact VGA palette through 38;2 and 48;2
+  mono,       // a terminal without colours: bold, blink and reverse video only
+};
+
+// What the terminal can show, read once from its terminfo entry and the environment.
+struct TerminalProfile {
+  bool utf8 = true;  // glyphs as UTF-8, else as ASCII look-alikes
+  ColourMode colours = ColourMode::ansi16;
+  bool mono_bold = true;  // mono only: the entry's bold, reverse and blink
+  bool mono_reverse = true;
+  bool mono_blink = true;
+  std::string underline_cursor;  // empty: the terminal's cursor shape cannot be set
+  std::string block_cursor;
+  std::string default_cursor;
+  bool erase_characters = false;  // ECH (CSI n X) and EL (CSI K), with bce where there are
+  bool erase_line = false;        // colours: erased cells take the background in force
+  bool back_colour_erase = false;
+  std::string keypad_on;   // smkx and rmkx: the keypad's application mode, whose keys terminfo
+  std::string keypad_off;  // describes, for the run
+};
+
+// `term` and `colorterm` are $TERM and $COLORTERM (may be null); `fd` is the screen.
+// `no_colour` (NO_COLOR set and not empty) asks for the rendition of a terminal without colours.
+// `inside_tmux` ($TMUX set): tmux takes DECSCUSR for the cursor shapes whatever `term` says.
+TerminalProfile detect_profile(int fd, const char* term, const char* colorterm, bool utf8,
+                               bool no_colour, bool inside_tmux = false);
+bool locale_is_utf8();  // the user's LC_CTYPE; the program's own locale is left alone
+
+}  // namespace duelsort
