@@ -1,6 +1,7 @@
 #include "host/cp437.hpp"
 
 #include <array>
+#include <unordered_map>
 
 namespace duelsort {
 namespace {
@@ -83,6 +84,19 @@ void append_glyph(std::string& out, std::uint8_t code, bool utf8) {
   } else {
     out += kAscii[code];
   }
+}
+
+std::uint8_t cp437_from_unicode(char32_t code_point) {
+  static const std::unordered_map<char32_t, std::uint8_t> reverse = [] {
+    std::unordered_map<char32_t, std::uint8_t> map;
+    for (int code = 1; code < 256; ++code) {
+      map.emplace(cp437_code_point(static_cast<std::uint8_t>(code)),
+                  static_cast<std::uint8_t>(code));
+    }
+    return map;
+  }();
+  const auto it = reverse.find(code_point);
+  return it == reverse.end() ? 0 : it->second;
 }
 
 }  // namespace duelsort

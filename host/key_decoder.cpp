@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <unordered_map>
 
 #include "host/ascii.hpp"
 #include "host/cp437.hpp"
@@ -299,19 +298,6 @@ KeyTable KeyTable::for_terminal(const char* term) {
   }
   for (auto& [sequence, input] : terminfo_keys(term)) table.add(sequence, input);
   return table;
-}
-
-std::uint8_t cp437_from_unicode(char32_t code_point) {
-  static const std::unordered_map<char32_t, std::uint8_t> reverse = [] {
-    std::unordered_map<char32_t, std::uint8_t> map;
-    for (int code = 1; code < 256; ++code) {
-      map.emplace(cp437_code_point(static_cast<std::uint8_t>(code)),
-                  static_cast<std::uint8_t>(code));
-    }
-    return map;
-  }();
-  const auto it = reverse.find(code_point);
-  return it == reverse.end() ? 0 : it->second;
 }
 
 std::chrono::milliseconds esc_timeout_from_environment() {

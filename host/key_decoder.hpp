@@ -30,9 +30,6 @@ class KeyTable {
   std::map<std::string, TermInput> sequences_;
 };
 
-// The code page 437 byte for a Unicode code point; 0 when it has none.
-std::uint8_t cp437_from_unicode(char32_t code_point);
-
 enum class DecodeResult { complete, partial, no_match };
 
 // Lone Esc: no further byte for this long. ESCDELAY (milliseconds) overrides it.
