@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 
 #include "host/ascii.hpp"
 #include "host/cp437.hpp"
@@ -298,15 +297,6 @@ KeyTable KeyTable::for_terminal(const char* term) {
   }
   for (auto& [sequence, input] : terminfo_keys(term)) table.add(sequence, input);
   return table;
-}
-
-std::chrono::milliseconds esc_timeout_from_environment() {
-  const char* value = std::getenv("ESCDELAY");
-  if (value == nullptr || *value == '\0') return kEscTimeout;
-  char* end = nullptr;
-  const long ms = std::strtol(value, &end, 10);
-  if (*end != '\0' || ms < 0 || ms > 60000) return kEscTimeout;
-  return std::chrono::milliseconds(ms);
 }
 
 // --- the decoder ---------------------------------------------------------------------------

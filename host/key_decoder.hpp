@@ -32,9 +32,9 @@ class KeyTable {
 
 enum class DecodeResult { complete, partial, no_match };
 
-// Lone Esc: no further byte for this long. ESCDELAY (milliseconds) overrides it.
+// Lone Esc: no further byte for this long (ESCDELAY, read with the terminal's environment,
+// overrides it).
 inline constexpr std::chrono::milliseconds kEscTimeout{50};
-std::chrono::milliseconds esc_timeout_from_environment();
 
 // Fed the bytes of a terminal one by one and told how long the input has been quiet. It keeps
 // no clock of its own, so its timing is a matter of the elapsed times it is given.

@@ -20,6 +20,15 @@ KeyDecoder key_decoder(const TerminalEnvironment& environment, bool input_is_ter
   return KeyDecoder(std::move(table), environment.esc_timeout);
 }
 
+// ESCDELAY in milliseconds, as ncurses reads it; the default for anything else.
+std::chrono::milliseconds esc_delay(const char* value) {
+  if (value == nullptr || *value == '\0') return kEscTimeout;
+  char* end = nullptr;
+  const long ms = std::strtol(value, &end, 10);
+  if (*end != '\0' || ms < 0 || ms > 60000) return kEscTimeout;
+  return std::chrono::milliseconds(ms);
+}
+
 // A wake-up by a signal: the signals are acted on, and a SIGINT stands for Ctrl-Break.
 bool on_signal() {
   drain_signal_wakeup();
@@ -43,7 +52,7 @@ TerminalEnvironment TerminalEnvironment::read() {
   environment.no_colour = no_colour != nullptr && *no_colour != '\0';
   const char* tmux = std::getenv("TMUX");
   environment.inside_tmux = tmux != nullptr && *tmux != '\0';
-  environment.esc_timeout = esc_timeout_from_environment();
+  environment.esc_timeout = esc_delay(std::getenv("ESCDELAY"));
   environment.utf8 = locale_is_utf8();
   return environment;
 }

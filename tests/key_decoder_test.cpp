@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/terminal_session.hpp"
 #include "host/terminfo_keys.hpp"
 
 namespace duelsort {
@@ -209,10 +210,10 @@ TEST(KeyDecoder, TimeoutFollowsEscdelay) {
   for (const Setting s : {Setting{"200", 200}, Setting{"0", 0}, Setting{"", 50},
                           Setting{"fast", 50}, Setting{"-5", 50}}) {
     setenv("ESCDELAY", s.value, 1);
-    EXPECT_EQ(esc_timeout_from_environment(), milliseconds(s.ms)) << s.value;
+    EXPECT_EQ(TerminalEnvironment::read().esc_timeout, milliseconds(s.ms)) << s.value;
   }
   unsetenv("ESCDELAY");
-  EXPECT_EQ(esc_timeout_from_environment(), kEscTimeout);
+  EXPECT_EQ(TerminalEnvironment::read().esc_timeout, kEscTimeout);
 
   KeyDecoder slow(KeyTable::built_in(), milliseconds(200));
   slow.feed(0x1b);
