@@ -8,6 +8,7 @@
 #include "ranking/pair_choices.hpp"
 #include "ranking/rank_state.hpp"
 #include "ranking/ranking_sort.hpp"
+#include "ranking/routine_codes.hpp"
 #include "services/console.hpp"
 #include "services/print.hpp"
 #include "services/program_lifetime.hpp"

@@ -1,5 +1,6 @@
 #include "ranking/error_trap.hpp"
 
+#include "ranking/routine_codes.hpp"
 #include "ranking/waits.hpp"
 #include "services/channels.hpp"
 #include "services/console.hpp"

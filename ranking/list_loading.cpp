@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ranking/driver.hpp"
+#include "ranking/routine_codes.hpp"
 #include "services/channels.hpp"
 #include "services/console.hpp"
 #include "services/line_editor.hpp"

@@ -1,6 +1,7 @@
 #include "ranking/output_menu.hpp"
 
 #include "ranking/driver.hpp"
+#include "ranking/routine_codes.hpp"
 #include "ranking/waits.hpp"
 #include "services/answer_journal.hpp"
 #include "services/channels.hpp"

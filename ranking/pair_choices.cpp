@@ -1,5 +1,6 @@
 #include "ranking/pair_choices.hpp"
 
+#include "ranking/routine_codes.hpp"
 #include "services/answer_journal.hpp"
 #include "services/console.hpp"
 #include "services/keyboard.hpp"

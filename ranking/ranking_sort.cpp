@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ranking/routine_codes.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "ranking/routine_codes.hpp"
 #include "services/answer_journal.hpp"
 #include "services/console.hpp"
 #include "services/keyboard.hpp"
