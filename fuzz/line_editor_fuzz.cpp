@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "scripted_keys.hpp"
 #include "services/console.hpp"
 #include "services/keyboard.hpp"
 #include "services/line_editor.hpp"

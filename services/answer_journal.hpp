@@ -62,6 +62,7 @@ void remove_answer_journal();
 // "" or the one line that standard error gets at the end, after the terminal is given back.
 std::string answer_journal_problem();
 
+// A test hook: what the journal holds and how often it was synced.
 struct AnswerJournalStatus {
   bool on = false;
   int answers_in_file = 0;

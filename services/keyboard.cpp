@@ -5,7 +5,6 @@
 #include <optional>
 #include <utility>
 
-#include "host/key_decoder.hpp"
 #include "services/console.hpp"
 #include "services/pc_clock.hpp"
 #include "services/program_lifetime.hpp"
@@ -132,34 +131,6 @@ void wait_for_key_press() {
   KeyPress key;
   while (take_key(key, kWaitForever) == KeyWait::nothing) {
   }
-}
-
-// --- scripted keys -------------------------------------------------------------------------
-
-void ScriptedKeys::type(std::string_view characters) {
-  for (char c : characters) press(KeyPress::character(static_cast<std::uint8_t>(c)));
-}
-
-void ScriptedKeys::feed_bytes(std::string_view bytes) {
-  KeyDecoder decoder(KeyTable::built_in());
-  for (char c : bytes) decoder.feed(static_cast<std::uint8_t>(c));
-  decoder.tick(decoder.esc_timeout());
-  for (const KeyPress& k : decoder.take_keys()) press(k);
-}
-
-KeyWait ScriptedKeys::next_key(KeyPress& key, std::chrono::milliseconds timeout) {
-  while (!keys_.empty()) {
-    const std::optional<KeyPress> next = keys_.front();
-    // A gap holds back the keys after it until the program waits.
-    if (!next && timeout == std::chrono::milliseconds(0)) return KeyWait::nothing;
-    keys_.pop_front();
-    if (next) {
-      key = *next;
-      return KeyWait::key;
-    }
-  }
-  // A wait without limit on an empty script would never end: the script is at its end.
-  return ended_ || timeout == kWaitForever ? KeyWait::end_of_input : KeyWait::nothing;
 }
 
 }  // namespace duelsort

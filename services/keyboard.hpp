@@ -3,8 +3,6 @@
 #pragma once
 
 #include <chrono>
-#include <deque>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,24 +39,5 @@ bool key_waiting();
 
 // The key text of a press; "" for keys without one (and for Ctrl-Break).
 std::string key_text(KeyPress key);
-
-// Key presses for tests: pressed keys, or raw terminal bytes decoded as the terminal's would be.
-class ScriptedKeys final : public KeySource {
- public:
-  void press(KeyPress key) { keys_.push_back(key); }
-  // The typist is slower than the program here: a look for a waiting key finds none.
-  void gap() { keys_.push_back(std::nullopt); }
-  void type(std::string_view characters);   // each byte a character key
-  void feed_bytes(std::string_view bytes);  // through a decoder with the built-in table
-  void end_input() { ended_ = true; }       // past the script the input is at its end
-
-  KeyWait next_key(KeyPress& key, std::chrono::milliseconds timeout) override;
-  void discard() override { keys_.clear(); }
-  size_t waiting() const { return keys_.size(); }
-
- private:
-  std::deque<std::optional<KeyPress>> keys_;
-  bool ended_ = false;
-};
 
 }  // namespace duelsort

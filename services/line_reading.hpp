@@ -11,6 +11,7 @@ Text read_channel_line(int channel);
 // Whether the channel's data has ended; costs at most one byte of look-ahead.
 bool channel_at_end(int channel);
 
+// Test hooks, below: the program reads a channel only by lines.
 inline constexpr int kEndOfData = -1;
 // The next byte of an input channel, or kEndOfData.
 int channel_get_byte(int channel);

@@ -102,7 +102,7 @@ struct ErrorState {
   std::uint16_t statement = 0;
 };
 
-const ErrorState& error_state();
+const ErrorState& error_state();  // a test hook: the program asks error_number() and error_site()
 
 // Unwinds a failed statement to the trap; never escapes run_with_error_trap.
 struct RaisedError {

@@ -16,6 +16,7 @@
 
 #include "channel_test_support.hpp"
 #include "fake_clock.hpp"
+#include "scripted_keys.hpp"
 #include "services/keyboard.hpp"
 #include "services/line_reading.hpp"
 #include "services/pc_clock.hpp"

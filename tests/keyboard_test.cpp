@@ -8,6 +8,7 @@
 
 #include "host/clock.hpp"
 #include "host/key_input.hpp"
+#include "scripted_keys.hpp"
 #include "services/program_lifetime.hpp"
 
 namespace duelsort {

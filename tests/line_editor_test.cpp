@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "scripted_keys.hpp"
 #include "services/console.hpp"
 #include "services/keyboard.hpp"
 #include "services/program_lifetime.hpp"
