@@ -66,6 +66,11 @@ inline constexpr int kSiteFirstPrinter = 5;  // opening the first printer
 // question for another output and the end screen.
 inline constexpr int kSiteReportAndEnd = 10;
 inline constexpr int kSiteLocalRoutine = 10;  // every statement of a local routine and the handler
+// The local routines follow the last label, so they report its site; the trap relies on it: a
+// printer fault in the page header (a local routine) goes back to the output menu as one in the
+// report's own lines does.
+static_assert(kSiteLocalRoutine == kSiteReportAndEnd,
+              "the local routines report the site of the last label");
 
 // Sets the error site of the statements that follow, until label() sets another. The caller's
 // site comes back when the scope ends, so a routine reports its own site whatever called it.
