@@ -222,14 +222,11 @@ bool is_st(std::string_view term) {
   return term == "st" || term.starts_with("st-") || term == "stterm" || term.starts_with("stterm-");
 }
 
-// The modifier parameter is 1 + Shift + 2 Alt + 4 Ctrl.
-constexpr int kLastModifierParameter = 8;
-
 void add_letter_forms(KeyTable& table) {
   for (const LetterForm& f : kLetterKeys) {
     if (f.csi_plain) table.add(std::string("\x1b[") + f.final, key_input(f.key));
     table.add(std::string("\x1bO") + f.final, key_input(f.key));
-    for (int m = 2; m <= kLastModifierParameter; ++m) {
+    for (int m = 2; m <= kLastModifierNumber; ++m) {
       const auto mods = static_cast<std::uint8_t>(m - 1);
       table.add("\x1b[1;" + std::to_string(m) + f.final, key_input(f.key, mods));
     }
@@ -240,7 +237,7 @@ void add_tilde_forms(KeyTable& table) {
   for (const TildeForm& f : kTildeKeys) {
     const std::string base = "\x1b[" + std::to_string(f.number);
     table.add(base + "~", key_input(f.key));
-    for (int m = 2; m <= kLastModifierParameter; ++m) {
+    for (int m = 2; m <= kLastModifierNumber; ++m) {
       table.add(base + ";" + std::to_string(m) + "~",
                 key_input(f.key, static_cast<std::uint8_t>(m - 1)));
     }
@@ -414,7 +411,7 @@ DecodeResult KeyDecoder::settle_structured() {
   if (last == 'u' && count <= 2) code = p[0];
   if (last == '~' && count == 3 && p[0] == 27) code = p[2];
   if (modifier < 1) return drop();
-  const auto mods = static_cast<std::uint8_t>((modifier - 1) & 7);
+  const auto mods = static_cast<std::uint8_t>((modifier - 1) & kAllModifiers);
   if (code == kKittyPrintScreen) return emit(key_input(TermKey::print_screen, mods));
   if (code == kKittyPause) return emit(key_input(TermKey::pause, mods));
   if (code < 0 || code > 255) return drop();

@@ -40,6 +40,10 @@ enum class TermKey : std::uint8_t {
 inline constexpr std::uint8_t kShift = 1;
 inline constexpr std::uint8_t kAlt = 2;
 inline constexpr std::uint8_t kCtrl = 4;
+inline constexpr std::uint8_t kAllModifiers = kShift | kAlt | kCtrl;
+// Terminals send the modifiers as the number 1 + the bits (in CSI parameters and in terminfo's
+// extended key names): 2 to this one when any is held.
+inline constexpr int kLastModifierNumber = 1 + kAllModifiers;
 
 // A key as the terminal reports it; `ch` is used only for TermKey::character.
 struct TermInput {

@@ -6,8 +6,6 @@
 namespace duelsort {
 namespace {
 
-constexpr int kLastModifierDigit = 8;  // 1 + Shift + 2 Alt + 4 Ctrl
-
 struct CapabilityRow {
   const char* name;
   TermInput input;
@@ -96,7 +94,7 @@ std::vector<std::pair<std::string, TermInput>> terminfo_keys(const char* term) {
   // Later capabilities win in the table, so the lower function key numbers are added last.
   for (int n = 63; n >= 1; --n) add_capability(out, "kf" + std::to_string(n), function_key(n));
   for (const CapabilityRow& row : kModifiedCapabilities) {
-    for (int digit = 2; digit <= kLastModifierDigit; ++digit) {
+    for (int digit = 2; digit <= kLastModifierNumber; ++digit) {
       TermInput input = row.input;
       input.modifiers = static_cast<std::uint8_t>(digit - 1);
       add_capability(out, row.name + std::to_string(digit), input);
