@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "services/answer_journal.hpp"
+#include "services/item_capacity.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -14,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string again = duelsort::journal_header(contents->header) + contents->answers;
   if (again != bytes) std::abort();
   if (contents->answers.find_first_not_of("AB") != std::string::npos) std::abort();
-  if (contents->header.item_count < 0 || contents->header.item_count > 200) std::abort();
+  if (contents->header.item_count < 0 || contents->header.item_count > duelsort::kItemCapacity)
+    std::abort();
   return 0;
 }

@@ -4,6 +4,7 @@
 #include "ranking/waits.hpp"
 #include "services/channels.hpp"
 #include "services/console.hpp"
+#include "services/item_capacity.hpp"
 #include "services/print.hpp"
 #include "services/program_lifetime.hpp"
 #include "services/runtime_errors.hpp"
@@ -12,6 +13,7 @@ namespace duelsort {
 namespace {
 
 constexpr const char* kUntrappedError = "Untrapped Error: ";
+static_assert(kItemCapacity == 200, "the message for a list too long names the capacity");
 
 // A list the user can correct: bell, the message on row 20 for a second, the prompt again.
 [[noreturn]] void back_to_list_prompt(const Text& message) {

@@ -40,7 +40,7 @@ void show_processing_text(RankState& state) {
 void read_items(RankState& state) {
   int k = 1;
   while (!channel_at_end(1)) {
-    if (k > RankState::kCapacity) {
+    if (k > kItemCapacity) {
       close_all_channels();
       for (Text& item : state.item_texts) item = Text();
       raise_error(kSubscriptOutOfRange);

@@ -3,18 +3,17 @@
 
 #include <array>
 
+#include "services/item_capacity.hpp"
 #include "services/text.hpp"
 
 namespace duelsort {
 
 struct RankState {
-  static constexpr int kCapacity = 200;  // item slots 1 to 200; slot 0 is never used
-
   Text blank_row;  // 78 blanks: clears columns 1 to 78 of a row
   Text list_name;  // as the user typed it
   Text processing_text;
-  std::array<Text, kCapacity + 1> item_texts;
-  std::array<float, kCapacity + 1> tallies{};  // whole numbers held in single precision
+  std::array<Text, kItemCapacity + 1> item_texts;  // slots 1 to 200; slot 0 is never used
+  std::array<float, kItemCapacity + 1> tallies{};  // whole numbers held in single precision
   int item_count = 0;
   int line_count = 0;  // lines on the current screen group or printed page
   Text last_key;       // the key taken by the latest wait_for_any_key

@@ -10,6 +10,7 @@
 #include "host/files.hpp"
 #include "host/journal_file.hpp"
 #include "services/channels.hpp"
+#include "services/item_capacity.hpp"
 #include "services/keyboard.hpp"
 #include "services/pc_clock.hpp"
 #include "services/program_lifetime.hpp"
@@ -20,7 +21,6 @@ namespace {
 constexpr std::uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ULL;
 constexpr std::uint64_t kFnvPrime = 0x100000001b3ULL;
 constexpr unsigned char kItemEnd = 13;  // a CR ends every line, so no item holds one
-constexpr int kMostItems = 200;
 // A journal is a header of some forty bytes and at most 19,900 answers; a file much larger
 // than that is not one and is not read whole.
 constexpr std::size_t kMostJournalBytes = 1 << 20;
@@ -209,7 +209,8 @@ std::optional<JournalContents> parse_journal(std::string_view bytes) {
   auto [after_hash, hash_error] = std::from_chars(after_count + 1, end, header.hash, 16);
   if (hash_error != std::errc()) return std::nullopt;
   // Only the one way of writing the line is a journal: no signs, leading zeros or capitals.
-  if (header.item_count < 0 || header.item_count > kMostItems || journal_header(header) != line) {
+  if (header.item_count < 0 || header.item_count > kItemCapacity ||
+      journal_header(header) != line) {
     return std::nullopt;
   }
   const std::string_view answers = bytes.substr(line_end + 1);

@@ -75,7 +75,7 @@ TEST(RankingSort, OrdersByTallyHighestFirstKeepingFileOrderAmongEquals) {
 TEST(RankingSort, FullTableOfTwoHundredSortsEveryItemWithItsTally) {
   // Tallies of a full round robin in a scrambled order: every item keeps its own tally.
   RankState state;
-  state.item_count = RankState::kCapacity;
+  state.item_count = kItemCapacity;
   for (int k = 1; k <= state.item_count; ++k) {
     const int tally = (k * 73) % 200;  // a permutation of 0..199
     state.tallies[static_cast<size_t>(k)] = static_cast<float>(tally);
