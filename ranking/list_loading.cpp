@@ -76,7 +76,7 @@ float int16_to_single(std::int16_t value) {
 }
 
 std::int16_t centring_column(const Text& text) {
-  const auto room = static_cast<std::int16_t>(80 - text_length(text));
+  const auto room = static_cast<std::int16_t>(kScreenColumns - text_length(text));
   return round_to_int16(int16_to_single(room) / 2.0f);
 }
 

@@ -40,7 +40,7 @@ void cursor_right() {
   ConsoleState& s = g_console;
   if (s.column < kScreenColumns) {
     ++s.column;
-  } else if (s.row <= 23) {
+  } else if (s.row < kWindowRows) {
     ++s.row;
     s.column = 1;
   }
