@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace duelsort::host {
+namespace duelsort {
 namespace {
 
 constexpr std::string_view kSpooler = "lp";
@@ -63,4 +63,4 @@ DefaultPrinter default_printer(int n) {
   return default_printer(n, "/dev", std::getenv("PATH"));
 }
 
-}  // namespace duelsort::host
+}  // namespace duelsort

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace duelsort::host {
+namespace duelsort {
 
 struct DefaultPrinter {
   enum class Kind { none, device, command };
@@ -23,4 +23,4 @@ DefaultPrinter default_printer(int n, const std::string& device_directory, const
 // The same on this machine: /dev and $PATH.
 DefaultPrinter default_printer(int n);
 
-}  // namespace duelsort::host
+}  // namespace duelsort

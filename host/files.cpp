@@ -12,7 +12,7 @@
 
 #include "host/signals.hpp"
 
-namespace duelsort::host {
+namespace duelsort {
 namespace {
 
 constexpr std::chrono::milliseconds kWaitWithoutLimit{-1};
@@ -189,4 +189,4 @@ int open_for_writing(const std::string& path, bool create, File& file) {
   }
 }
 
-}  // namespace duelsort::host
+}  // namespace duelsort

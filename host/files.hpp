@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace duelsort::host {
+namespace duelsort {
 
 enum class FileKind { missing, regular, directory, fifo, char_device, other };
 
@@ -69,4 +69,4 @@ int open_for_reading(const std::string& path, File& file);
 // the umask). Returns errno.
 int open_for_writing(const std::string& path, bool create, File& file);
 
-}  // namespace duelsort::host
+}  // namespace duelsort

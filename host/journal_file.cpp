@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <utility>
 
-namespace duelsort::host {
+namespace duelsort {
 
 std::string journal_setting() {
   const char* value = std::getenv("DUELSORT_JOURNAL");
@@ -105,4 +105,4 @@ int remove_file(const std::string& path) {
   return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
-}  // namespace duelsort::host
+}  // namespace duelsort

@@ -9,7 +9,7 @@
 
 #include "host/files.hpp"
 
-namespace duelsort::host {
+namespace duelsort {
 
 // The DUELSORT_JOURNAL setting; "" when it is not set or empty.
 std::string journal_setting();
@@ -41,4 +41,4 @@ int sync_directory_of(const std::string& path);
 int rename_replacing(const std::string& from, const std::string& to);
 int remove_file(const std::string& path);
 
-}  // namespace duelsort::host
+}  // namespace duelsort

@@ -31,7 +31,7 @@
 
 extern char** environ;
 
-namespace duelsort::host {
+namespace duelsort {
 namespace {
 
 constexpr unsigned kLpMajor = 6;  // parallel-port printers
@@ -315,4 +315,4 @@ int Printer::end_command() noexcept {
   return status;
 }
 
-}  // namespace duelsort::host
+}  // namespace duelsort

@@ -9,7 +9,7 @@
 
 #include "host/files.hpp"
 
-namespace duelsort::host {
+namespace duelsort {
 
 // A printer that takes no byte for this long is reported as not ready.
 inline constexpr std::chrono::milliseconds kPrinterNoProgressTimeout{10000};
@@ -56,4 +56,4 @@ class Printer {
   std::chrono::milliseconds grace_ = kPrinterCommandGrace;
 };
 
-}  // namespace duelsort::host
+}  // namespace duelsort

@@ -32,7 +32,7 @@ EmergencyState g_emergency;
 
 void write_raw(int fd, const char* data, size_t length) {
   size_t written = 0;
-  host::write_fully(fd, data, length, written);
+  write_fully(fd, data, length, written);
 }
 
 // Waits until `fd` takes bytes again; false when it has hung up.
@@ -108,7 +108,7 @@ bool Terminal::write_all(std::string_view bytes) {
   if (screen_fd_ < 0) return true;  // memory only: nothing to show it on
   while (!bytes.empty() && !gone_) {
     size_t written = 0;
-    const int error = host::write_fully(screen_fd_, bytes.data(), bytes.size(), written);
+    const int error = write_fully(screen_fd_, bytes.data(), bytes.size(), written);
     bytes.remove_prefix(written);
     if (error == EAGAIN || error == EWOULDBLOCK) {
       gone_ = !wait_writable(screen_fd_);

@@ -39,7 +39,7 @@ bool on_signal() {
 // A closed or full stream loses the bytes, nothing more.
 void write_to(int fd, std::string_view bytes) {
   size_t written = 0;
-  host::write_fully(fd, bytes.data(), bytes.size(), written);
+  write_fully(fd, bytes.data(), bytes.size(), written);
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ TerminalEnvironment TerminalEnvironment::read() {
 
 TerminalSession::SignalHandlers::SignalHandlers() {
   // A closed standard descriptor would otherwise be taken by the signals' wake-up or the terminal.
-  host::open_closed_standard_descriptors();
+  open_closed_standard_descriptors();
   install_signal_handlers();
 }
 

@@ -28,7 +28,7 @@ constexpr std::chrono::seconds kSyncInterval{1};
 
 struct AnswerJournal {
   std::string path;  // "" : off for the whole run
-  host::File file;
+  File file;
   bool on = false;
   // The file at `path` is this run's journal, held open and locked: off after a failure, it is
   // still removed at the normal end, and no other run takes it meanwhile.
@@ -69,11 +69,11 @@ bool refuse(AnswerJournal& j, const char* what, int error) {
 }
 
 bool sync_now(AnswerJournal& j) {
-  if (const int error = host::sync_data(j.file)) {
+  if (const int error = sync_data(j.file)) {
     return turn_off(j, "cannot sync " + j.path, error);
   }
   if (j.directory_unsynced) {
-    if (const int error = host::sync_directory_of(j.path)) {
+    if (const int error = sync_directory_of(j.path)) {
       return turn_off(j, "cannot sync the directory of " + j.path, error);
     }
     j.directory_unsynced = false;
@@ -92,7 +92,7 @@ bool sync_due(const AnswerJournal& j) {
 // The first line of a new journal; it reaches the disk, with the file's name, at the first sync.
 bool write_header(AnswerJournal& j, const JournalHeader& header) {
   const std::string line = journal_header(header);
-  if (const int error = host::append_once(j.file, line)) {
+  if (const int error = append_once(j.file, line)) {
     return turn_off(j, "cannot write " + j.path, error);
   }
   j.bytes_in_file += line.size();
@@ -102,7 +102,7 @@ bool write_header(AnswerJournal& j, const JournalHeader& header) {
 }
 
 bool create_journal(AnswerJournal& j, const JournalHeader& header) {
-  if (const int error = host::open_for_appending(j.path, true, j.file)) {
+  if (const int error = open_for_appending(j.path, true, j.file)) {
     return refuse(j, "cannot create ", error);
   }
   j.owned = true;
@@ -112,19 +112,19 @@ bool create_journal(AnswerJournal& j, const JournalHeader& header) {
 // Opens the file at the journal's path for `header`'s list; `replay` gets the answers to give
 // again. False when the journal had to be turned off.
 bool open_journal(AnswerJournal& j, const JournalHeader& header, std::string& replay) {
-  host::File file;
-  int error = host::open_for_appending(j.path, false, file);
+  File file;
+  int error = open_for_appending(j.path, false, file);
   if (error == ENOENT) return create_journal(j, header);
   if (error != 0) return refuse(j, "cannot open ", error);
   // Named like the list by a slip: taken for foreign, the list would be renamed aside and, on
   // the next run, its journal loaded as the list and renamed over it.
-  const std::optional<host::FileIdentity> list = last_input_file();
-  if (host::FileIdentity identity; list && file.identity(identity) == 0 && identity == *list) {
+  const std::optional<FileIdentity> list = last_input_file();
+  if (FileIdentity identity; list && file.identity(identity) == 0 && identity == *list) {
     return turn_off(j, j.path + " is the file the list was loaded from", 0);
   }
   if (!file.is_regular()) return turn_off(j, j.path + " is not a regular file", 0);
   std::string bytes;
-  if ((error = host::read_from_start(file, kMostJournalBytes, bytes)) != 0) {
+  if ((error = read_from_start(file, kMostJournalBytes, bytes)) != 0) {
     return turn_off(j, "cannot read " + j.path, error);
   }
   if (bytes.empty()) {  // nothing in it to keep: a journal whose first line never got written
@@ -146,7 +146,7 @@ bool open_journal(AnswerJournal& j, const JournalHeader& header, std::string& re
   }
   // Renamed while still locked, so that no other run takes it for its journal meanwhile.
   const std::string old = j.path + ".old";
-  if ((error = host::rename_replacing(j.path, old)) != 0) {
+  if ((error = rename_replacing(j.path, old)) != 0) {
     return turn_off(j, "cannot rename " + j.path + " to " + old, error);
   }
   file.close();
@@ -258,7 +258,7 @@ void record_answer(char answer) {
     --j.replay_left;
     return;
   }
-  if (const int error = host::append_once(j.file, std::string_view(&answer, 1))) {
+  if (const int error = append_once(j.file, std::string_view(&answer, 1))) {
     turn_off(j, "cannot write " + j.path, error);
     return;
   }
@@ -289,7 +289,7 @@ void remove_answer_journal() {
   if (!j.owned) return;
   // A journal named like the report or a printer's file now holds that output: it stays.
   std::uint64_t size = 0;
-  if (host::size_of(j.file, size) == 0 && size != j.bytes_in_file) {
+  if (size_of(j.file, size) == 0 && size != j.bytes_in_file) {
     close_at_end();
     if (j.problem.empty()) {
       j.problem = "duelsort: the answer journal " + j.path +
@@ -298,7 +298,7 @@ void remove_answer_journal() {
     return;
   }
   // Removed before the lock goes, so that no other run opens it in between and finds it gone.
-  const int error = host::remove_file(j.path);
+  const int error = remove_file(j.path);
   j.file.close();
   j.on = false;
   j.owned = false;

@@ -171,8 +171,8 @@ struct Channel {
   ChannelBuffer buffer;
   bool truncate_pending = false;
   Text name;
-  host::File file;
-  host::Printer device;
+  File file;
+  Printer device;
   bool device_failed = false;  // a failure was reported; closing does not report it again
   StoreCharge store;
 };
@@ -191,7 +191,7 @@ struct ChannelTable {
   std::array<std::unique_ptr<Channel>, kMaxChannel + 1> open;
   std::array<ChannelPrintTarget, kMaxChannel + 1> print_targets = make_print_targets();
   std::array<int, kPrinterCount> printer_columns{};
-  std::optional<host::FileIdentity> last_input_file;
+  std::optional<FileIdentity> last_input_file;
 };
 
 ChannelTable& table() {
@@ -230,7 +230,7 @@ Channel& output_channel(int number) {
 
 void open_printer(Channel& channel, int n, ChannelMode mode) {
   if (mode == ChannelMode::input) raise_error(kBadFileMode, op::kOpen);
-  if (channel.device.open(n, host::printer_setting(n)) != 0) {
+  if (channel.device.open(n, printer_setting(n)) != 0) {
     raise_error(kDeviceUnavailable, op::kOpen);
   }
   channel.target = TargetKind::printer;
@@ -270,16 +270,14 @@ void open_disk_file(Channel& channel, const FileName& name, ChannelMode mode) {
   int error = 0;
   if (mode == ChannelMode::input) {
     if (where.found == HostPath::Found::missing) raise_error(kFileNotFound, op::kOpen);
-    error = host::open_for_reading(where.path, channel.file);
+    error = open_for_reading(where.path, channel.file);
   } else {
     // A missing file is created under its upper-case name.
-    error =
-        host::open_for_writing(where.path, where.found == HostPath::Found::missing, channel.file);
+    error = open_for_writing(where.path, where.found == HostPath::Found::missing, channel.file);
     channel.truncate_pending = true;
   }
   if (error != 0) raise_error(disk_open_error(error, mode), op::kOpen);
-  if (host::FileIdentity identity;
-      mode == ChannelMode::input && channel.file.identity(identity) == 0) {
+  if (FileIdentity identity; mode == ChannelMode::input && channel.file.identity(identity) == 0) {
     table().last_input_file = identity;
   }
   channel.name = Text(std::string_view(name.typed_name).substr(0, kMaxTextLength));
@@ -492,7 +490,7 @@ void reset_channels() {
   t.last_input_file.reset();
 }
 
-std::optional<host::FileIdentity> last_input_file() {
+std::optional<FileIdentity> last_input_file() {
   return table().last_input_file;
 }
 

@@ -20,7 +20,7 @@ void close_all_channels();
 
 // The disk file the latest input channel was opened on, as it was opened (the list just loaded,
 // for the answer journal); none when that channel was a device or no input channel has opened.
-std::optional<host::FileIdentity> last_input_file();
+std::optional<FileIdentity> last_input_file();
 
 // The print layer's target for channel `number`: raises 52 when it is not open, 54 for input.
 PrintTarget& channel_target(int number);

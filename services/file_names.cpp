@@ -78,18 +78,18 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 
 // The system would not let us look (an unsearchable directory): the name is taken as it
 // stands, so that opening it reports the refusal instead of a missing file.
-bool refused(host::FileKind kind, int error) {
-  return kind == host::FileKind::missing && error != ENOENT && error != ENOTDIR;
+bool refused(FileKind kind, int error) {
+  return kind == FileKind::missing && error != ENOENT && error != ENOTDIR;
 }
 
 // The entry of `directory` that `part` names: exactly, else the first ignoring case, else the
 // first whose short alias it is.
 std::string match_in(const std::string& directory, const std::string& part) {
   int error = 0;
-  const host::FileKind kind = host::file_kind(directory + part, error);
-  if (kind != host::FileKind::missing || refused(kind, error)) return part;
+  const FileKind kind = file_kind(directory + part, error);
+  if (kind != FileKind::missing || refused(kind, error)) return part;
   std::vector<std::string> names;
-  host::list_directory(directory, names);
+  list_directory(directory, names);
   std::sort(names.begin(), names.end());
   for (const auto& entry : names) {
     if (same_ignoring_case(entry, part)) return entry;
@@ -146,7 +146,7 @@ FileName normalise_file_name(const Text& typed) {
   std::string working;
   if (rest.empty() || !is_separator(rest.front())) {
     int error = 0;
-    working = host::working_directory(error);
+    working = working_directory(error);
     if (error != 0) raise_error(kPathNotFound, op::kOpen);
   }
   return normalise_file_name(bytes, working);
@@ -167,8 +167,8 @@ HostPath find_host_path(const FileName& name) {
     directory += entry;
     if (last) break;
     int error = 0;
-    const host::FileKind kind = host::file_kind(directory, error);
-    if (kind != host::FileKind::directory && !refused(kind, error)) {
+    const FileKind kind = file_kind(directory, error);
+    if (kind != FileKind::directory && !refused(kind, error)) {
       found.found = HostPath::Found::directory_missing;
       found.path = directory;
       return found;

@@ -463,7 +463,7 @@ TEST_F(Printers, AFailingSpoolerIsADeviceFaultReportedOnce) {
 }
 
 TEST(HostPrinter, APrinterThatTakesNothingTimesOut) {
-  host::Printer printer;
+  Printer printer;
   printer.set_timeout(std::chrono::milliseconds(200));
   ASSERT_EQ(printer.open(1, "|sleep 30"), 0);
   int error = 0;
@@ -486,7 +486,7 @@ TEST(HostPrinter, AnEndedCommandsZombiesAreNotWaitedFor) {
   ScratchDirectory scratch;
   const std::string leader = (scratch / "leader").string();
   {
-    host::Printer printer;
+    Printer printer;
     printer.set_grace(std::chrono::hours(1));  // were the zombies waited for, this would hang
     // The leader never reaps: whatever order the two end in, the first sleep is left a zombie.
     ASSERT_EQ(printer.open(1, "|sleep 30 & echo $$ > '" + leader + "'; exec sleep 31"), 0);

@@ -9,7 +9,7 @@
 
 #include "channel_test_support.hpp"
 
-namespace duelsort::host {
+namespace duelsort {
 namespace {
 
 using duelsort::testing::ScratchDirectory;
@@ -62,4 +62,4 @@ TEST(DefaultPrinter, TheSpoolerIsLookedForAsTheShellWould) {
 }
 
 }  // namespace
-}  // namespace duelsort::host
+}  // namespace duelsort
