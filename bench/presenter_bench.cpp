@@ -52,7 +52,7 @@ double microseconds_per_call(F&& f) {
 void byte_figures(const char* name, const TerminalProfile& p) {
   duelsort::reset_console();
   duelsort::show_title_box();
-  ConsoleState& s = duelsort::console();
+  const ConsoleState& s = duelsort::console();
   SentScreen sent;
   const size_t full = render(s, p, sent);
 
@@ -64,7 +64,7 @@ void byte_figures(const char* name, const TerminalProfile& p) {
   const size_t one_cell = render(s, p, sent);
 
   // A character typed at the prompt: the cell changes and the shown cursor moves on by one.
-  s.cursor = duelsort::CursorShape::underline;
+  duelsort::console_show_cursor(duelsort::CursorShape::underline);
   duelsort::set_cursor(14, 40);
   render(s, p, sent);
   duelsort::print_text(duelsort::Text("f"));
@@ -87,7 +87,7 @@ void time_figures() {
   const TerminalProfile p = xterm_profile(duelsort::ColourMode::ansi16);
   duelsort::reset_console();
   duelsort::show_title_box();
-  ConsoleState& s = duelsort::console();
+  ConsoleState s = duelsort::console();  // a copy, whose cells the timed loops flip
   const double full = microseconds_per_call([&] {
     SentScreen sent;
     render(s, p, sent);

@@ -1,5 +1,7 @@
 #include "services/console.hpp"
 
+#include <algorithm>
+
 #include "services/print.hpp"
 #include "services/runtime_errors.hpp"
 
@@ -13,16 +15,36 @@ void changed() {
   ++g_console.generation;
 }
 
-void write_cell(std::uint8_t code) {
+void fill_row(int row, std::uint8_t attribute) {
+  for (int c = 1; c <= kScreenColumns; ++c) g_console.cell(row, c) = Cell{32, attribute};
+}
+
+// The next line's start; true when the window scrolled to make room for it.
+bool new_line() {
   ConsoleState& s = g_console;
-  if (s.column > kScreenColumns) console_new_line();
+  s.column = 1;
+  const bool scrolls = s.row >= kWindowRows;
+  if (scrolls) {
+    for (int r = 1; r < kWindowRows; ++r) {
+      for (int c = 1; c <= kScreenColumns; ++c) s.cell(r, c) = s.cell(r + 1, c);
+    }
+    fill_row(kWindowRows, s.attribute());
+    s.row = kWindowRows;
+  } else {
+    ++s.row;
+  }
+  changed();
+  return scrolls;
+}
+
+// True when the wrap before the cell scrolled the window.
+bool write_cell(std::uint8_t code) {
+  ConsoleState& s = g_console;
+  const bool scrolled = s.column > kScreenColumns && new_line();
   s.cell(s.row, s.column) = Cell{code, s.attribute()};
   ++s.column;
   changed();
-}
-
-void fill_row(int row, std::uint8_t attribute) {
-  for (int c = 1; c <= kScreenColumns; ++c) g_console.cell(row, c) = Cell{32, attribute};
+  return scrolled;
 }
 
 void write_key_line(std::uint8_t attribute) {
@@ -66,7 +88,7 @@ class ConsoleTarget final : public PrintTarget {
 
 }  // namespace
 
-ConsoleState& console() {
+const ConsoleState& console() {
   return g_console;
 }
 
@@ -94,18 +116,21 @@ PrintTarget& console_target() {
 }
 
 void console_new_line() {
-  ConsoleState& s = g_console;
-  s.column = 1;
-  if (s.row >= kWindowRows) {
-    for (int r = 1; r < kWindowRows; ++r) {
-      for (int c = 1; c <= kScreenColumns; ++c) s.cell(r, c) = s.cell(r + 1, c);
-    }
-    fill_row(kWindowRows, s.attribute());
-    s.row = kWindowRows;
-  } else {
-    ++s.row;
-  }
+  new_line();
+}
+
+bool console_put_glyph(std::uint8_t code) {
+  return write_cell(code);
+}
+
+void console_place_cursor(int row, int column) {
+  g_console.row = std::clamp(row, 1, kScreenRows);
+  g_console.column = std::clamp(column, 1, kScreenColumns);
   changed();
+}
+
+void console_show_cursor(CursorShape shape) {
+  g_console.cursor = shape;
 }
 
 void console_put_char(std::uint8_t code) {

@@ -19,7 +19,9 @@ struct ConsoleState : ScreenState {
   std::uint8_t attribute() const { return pc_attribute(foreground, background); }
 };
 
-ConsoleState& console();
+// The console as it stands; it changes only through the functions below, which keep its
+// generation for the display.
+const ConsoleState& console();
 void reset_console();                   // colours 7 on 0, cursor 1,1, blank cells
 void attach_display(Display* display);  // nullptr: the screen lives in memory only
 void present_console();                 // before every wait for a key or a line, pause and end
@@ -32,6 +34,14 @@ PrintTarget& console_target();
 // The console writer and its line end.
 void console_put_char(std::uint8_t code);
 void console_new_line();
+
+// The line editor's writes. A character as its picture, control codes included, with the
+// writer's wrap and scroll; true when the wrap scrolled the window.
+bool console_put_glyph(std::uint8_t code);
+// The cursor on a cell, clamped to the screen, without set_cursor's checks and errors.
+void console_place_cursor(int row, int column);
+// The cursor's look; the display compares it on its own, so the screen's generation stays.
+void console_show_cursor(CursorShape shape);
 
 void set_cursor(std::optional<int> row, std::optional<int> column);
 void set_colours(std::optional<int> foreground, std::optional<int> background);

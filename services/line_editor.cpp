@@ -174,10 +174,9 @@ class LineEditor {
 };
 
 LineEditor::LineEditor() {
-  ConsoleState& s = console();
-  if (s.column > kScreenColumns) console_new_line();  // the previous output filled its row
-  start_row_ = s.row;
-  start_column_ = s.column;
+  if (console().column > kScreenColumns) console_new_line();  // the previous output filled its row
+  start_row_ = console().row;
+  start_column_ = console().column;
 }
 
 Text LineEditor::run() {
@@ -205,8 +204,8 @@ KeyWait LineEditor::wait_key(KeyPress& key) {
   if (key_waiting()) return take_key(key, milliseconds(0));
   // Hidden again however the wait ends: a signal may end the program from inside it.
   struct ShownCursor {
-    explicit ShownCursor(CursorShape shape) { console().cursor = shape; }
-    ~ShownCursor() { console().cursor = CursorShape::hidden; }
+    explicit ShownCursor(CursorShape shape) { console_show_cursor(shape); }
+    ~ShownCursor() { console_show_cursor(CursorShape::hidden); }
   } shown(st_.insert_mode ? CursorShape::block : CursorShape::underline);
   present_console();
   return take_key(key, kWaitForever);
@@ -316,10 +315,8 @@ std::pair<int, int> LineEditor::cell_of(int position) const {
 
 // Writes the text from `first` on again, and blanks over cells the text no longer covers.
 void LineEditor::redraw_from(int first, int old_length) {
-  ConsoleState& s = console();
   const auto [row, column] = cell_of(first);
-  s.row = std::min(row, kScreenRows);
-  s.column = column;
+  console_place_cursor(row, column);
   const int last = std::max(length(), old_length);
   for (int i = first; i < last; ++i) {
     write_glyph(i < length() ? static_cast<std::uint8_t>(st_.text[static_cast<size_t>(i)]) : 32);
@@ -330,29 +327,19 @@ void LineEditor::redraw_from(int first, int old_length) {
 // Control codes in the text show as their pictures, so the console writer's meanings are
 // bypassed; the wrap and the scroll are the writer's own.
 void LineEditor::write_glyph(std::uint8_t code) {
-  ConsoleState& s = console();
-  if (s.column > kScreenColumns) {
-    if (s.row >= kWindowRows) --start_row_;  // the new line scrolls the window
-    console_new_line();
-  }
-  s.cell(s.row, s.column) = Cell{code, s.attribute()};
-  ++s.column;
-  ++s.generation;
+  if (console_put_glyph(code)) --start_row_;  // the line moved up with the window
 }
 
 void LineEditor::place_cursor() {
-  ConsoleState& s = console();
   auto [row, column] = cell_of(st_.cursor);
   if (row > kWindowRows && start_row_ <= kWindowRows) {
     // The cursor's cell is below the window: scroll it into view, as the next character would.
-    s.row = kWindowRows;
+    console_place_cursor(kWindowRows, 1);
     console_new_line();
     --start_row_;
     row = kWindowRows;
   }
-  s.row = std::clamp(row, 1, kScreenRows);
-  s.column = column;
-  ++s.generation;
+  console_place_cursor(row, column);
 }
 
 // Enter: the whole text on the screen, then a line end from the row the cursor stood on.
@@ -360,10 +347,9 @@ void LineEditor::finish() {
   const int enter_row = cell_of(st_.cursor).first - start_row_;
   st_.cursor = length();
   place_cursor();
-  ConsoleState& s = console();
-  s.row = std::clamp(start_row_ + enter_row, 1, kScreenRows);
+  console_place_cursor(start_row_ + enter_row, console().column);
   console_new_line();
-  s.cursor = CursorShape::hidden;
+  console_show_cursor(CursorShape::hidden);
 }
 
 }  // namespace

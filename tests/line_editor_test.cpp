@@ -15,12 +15,16 @@
 namespace duelsort {
 namespace {
 
-// A display that shows nothing but notes the bells and the cursor shape of every present.
+// A display that shows nothing but notes the bells and every screen presented.
 struct RecordingDisplay final : Display {
-  void present(const ScreenState& screen) override { shapes.push_back(screen.cursor); }
+  void present(const ScreenState& screen) override {
+    shapes.push_back(screen.cursor);
+    frames.push_back(screen);
+  }
   void bell() override { ++bells; }
   int bells = 0;
   std::vector<CursorShape> shapes;
+  std::vector<ScreenState> frames;
 };
 
 // The ends print through the console, as they do when standard output is the terminal.
@@ -230,6 +234,20 @@ TEST_F(LineEditor, ShowsTheCursorShapeOnlyWhileWaiting) {
                                          CursorShape::block};
   EXPECT_EQ(display.shapes, want);
   EXPECT_EQ(console().cursor, CursorShape::hidden);
+}
+
+// A display sends nothing for a screen of the generation it last showed, so each echo and each
+// cursor move of the editor must come with a new one.
+TEST_F(LineEditor, EveryEchoAndCursorMoveIsANewGeneration) {
+  read("ab{-}{Left}{-}{Ins}{-}c{-}{BS}{-}{End}{-}{Del}{-}{Tab}{-}{Esc}{-}{Enter}", 24, 70);
+  ASSERT_EQ(display.frames.size(), 9u);
+  for (size_t i = 1; i < display.frames.size(); ++i) {
+    const ScreenState& before = display.frames[i - 1];
+    const ScreenState& after = display.frames[i];
+    const bool changed =
+        after.cells != before.cells || after.row != before.row || after.column != before.column;
+    EXPECT_TRUE(!changed || after.generation != before.generation) << "present " << i;
+  }
 }
 
 TEST_F(LineEditor, CtrlTTogglesTheKeyLine) {
