@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "decoded_keys.hpp"
 #include "host/terminal_session.hpp"
 #include "host/terminfo_keys.hpp"
 
@@ -15,30 +16,6 @@ namespace duelsort {
 namespace {
 
 using std::chrono::milliseconds;
-
-// "c65" for a character key, "x59" for an extended key, "other", "break".
-std::string describe(KeyPress key) {
-  switch (key.kind) {
-    case KeyPress::Kind::character:
-      return "c" + std::to_string(key.code);
-    case KeyPress::Kind::extended:
-      return "x" + std::to_string(key.code);
-    case KeyPress::Kind::other:
-      return "other";
-    case KeyPress::Kind::ctrl_break:
-      break;
-  }
-  return "break";
-}
-
-// Feeds every byte, then lets the input fall quiet, and lists the keys.
-std::string decode(KeyDecoder& decoder, std::string_view bytes) {
-  for (char c : bytes) decoder.feed(static_cast<std::uint8_t>(c));
-  decoder.tick(decoder.esc_timeout());
-  std::string out;
-  for (const KeyPress& k : decoder.take_keys()) out += (out.empty() ? "" : " ") + describe(k);
-  return out;
-}
 
 std::string decode(std::string_view bytes) {
   KeyDecoder decoder(KeyTable::built_in());

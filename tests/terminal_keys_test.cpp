@@ -4,35 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "decoded_keys.hpp"
 #include "host/key_decoder.hpp"
 
 namespace duelsort {
 namespace {
 
-// "c65" for a character key, "x59" for an extended key, "other", "break"; keys joined by blanks.
 std::string decode(const char* term, std::string_view bytes) {
   KeyDecoder decoder(KeyTable::for_terminal(term));
-  for (char c : bytes) decoder.feed(static_cast<std::uint8_t>(c));
-  decoder.tick(decoder.esc_timeout());
-  std::string out;
-  for (const KeyPress& k : decoder.take_keys()) {
-    if (!out.empty()) out += ' ';
-    switch (k.kind) {
-      case KeyPress::Kind::character:
-        out += "c" + std::to_string(k.code);
-        break;
-      case KeyPress::Kind::extended:
-        out += "x" + std::to_string(k.code);
-        break;
-      case KeyPress::Kind::other:
-        out += "other";
-        break;
-      case KeyPress::Kind::ctrl_break:
-        out += "break";
-        break;
-    }
-  }
-  return out;
+  return decode(decoder, bytes);
 }
 
 struct Case {
