@@ -11,30 +11,13 @@
 #include "fake_clock.hpp"
 #include "host/clock.hpp"
 #include "host/key_input.hpp"
+#include "pipe_support.hpp"
 #include "services/keyboard.hpp"
 
 namespace duelsort {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct Pipe {
-  Pipe() {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    read_end = fds[0];
-    write_end = fds[1];
-  }
-  ~Pipe() {
-    close(read_end);
-    close(write_end);
-  }
-  void write_bytes(std::string_view bytes) const {
-    EXPECT_EQ(write(write_end, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  int read_end = -1;
-  int write_end = -1;
-};
 
 std::string poll() {
   return std::string(poll_key().bytes());

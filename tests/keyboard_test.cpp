@@ -8,6 +8,7 @@
 
 #include "host/clock.hpp"
 #include "host/key_input.hpp"
+#include "pipe_support.hpp"
 #include "scripted_keys.hpp"
 #include "services/program_lifetime.hpp"
 
@@ -90,28 +91,6 @@ TEST(KeyPollRedirected, WaitsForBytesAndEndsTheProgramAtTheEnd) {
 }
 
 // --- the input descriptor ------------------------------------------------------------------
-
-struct Pipe {
-  Pipe() {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    read_end = fds[0];
-    write_end = fds[1];
-  }
-  ~Pipe() {
-    if (read_end >= 0) close(read_end);
-    close_write();
-  }
-  void write_bytes(std::string_view bytes) const {
-    ASSERT_EQ(write(write_end, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  void close_write() {
-    if (write_end >= 0) close(write_end);
-    write_end = -1;
-  }
-  int read_end = -1;
-  int write_end = -1;
-};
 
 std::string next(KeySource& source, milliseconds timeout = kWaitForever) {
   KeyPress key;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "host/signals.hpp"
+#include "pipe_support.hpp"
 #include "pty_support.hpp"
 
 namespace duelsort {
@@ -38,8 +39,7 @@ class TerminalOnPty : public PtyTest {
 };
 
 TEST_F(TerminalOnPty, ScreenGoesToStdoutThenTheTtyThenNowhere) {
-  int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
+  const Pipe pipe;
   struct Row {
     int out_fd;
     const char* tty_path;
@@ -48,10 +48,10 @@ TEST_F(TerminalOnPty, ScreenGoesToStdoutThenTheTtyThenNowhere) {
   };
   const Row rows[] = {
       {slave_, "/nonexistent/tty", true, true},
-      {pipe_fds[1], name_, true, false},  // standard output redirected: the controlling terminal
-      {pipe_fds[1], "/nonexistent/tty", false, false},
-      {pipe_fds[1], "/dev/null", false, false},  // opens, but is no terminal
-      {pipe_fds[1], nullptr, false, false},
+      {pipe.write_end, name_, true, false},  // standard output redirected: the controlling terminal
+      {pipe.write_end, "/nonexistent/tty", false, false},
+      {pipe.write_end, "/dev/null", false, false},  // opens, but is no terminal
+      {pipe.write_end, nullptr, false, false},
   };
   for (const Row& row : rows) {
     Terminal terminal(slave_, row.out_fd, row.tty_path);
@@ -60,8 +60,6 @@ TEST_F(TerminalOnPty, ScreenGoesToStdoutThenTheTtyThenNowhere) {
     EXPECT_TRUE(terminal.input_is_terminal());
     EXPECT_TRUE(terminal.write_all("ok")) << "memory only takes everything";
   }
-  close(pipe_fds[0]);
-  close(pipe_fds[1]);
 }
 
 TEST_F(TerminalOnPty, RawModeAndBackToTheFirstSettings) {
@@ -89,14 +87,11 @@ TEST_F(TerminalOnPty, RawModeAndBackToTheFirstSettings) {
 }
 
 TEST_F(TerminalOnPty, InputThatIsNoTerminalIsLeftAlone) {
-  int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  Terminal terminal(pipe_fds[0], slave_, nullptr);
+  const Pipe pipe;
+  Terminal terminal(pipe.read_end, slave_, nullptr);
   EXPECT_FALSE(terminal.input_is_terminal());
   terminal.enter_raw_mode();
   EXPECT_TRUE(same(now(), before_));
-  close(pipe_fds[0]);
-  close(pipe_fds[1]);
 }
 
 TEST_F(TerminalOnPty, EmergencyRestoreUsesThePreparedCopy) {
