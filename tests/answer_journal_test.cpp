@@ -107,15 +107,9 @@ const std::string kFruitHeader = "DUELSORT journal 1 4 b7c3675784f04eb1\n";
 class Journal : public ::testing::Test {
  protected:
   void SetUp() override {
-    start_program(quiet_lifetime_host());
     set_clock(&clock);
     attach_key_source(&keys, true);
     start_answer_journal(path());
-  }
-  void TearDown() override {
-    start_answer_journal("");
-    attach_key_source(nullptr, true);
-    set_clock(nullptr);
   }
 
   std::string path() const { return (scratch / "answers.jnl").string(); }

@@ -64,17 +64,10 @@ class ScratchDirectory {
   std::filesystem::path path_;
 };
 
-// The program's ends with no terminal: they print nothing and wait for nothing.
-inline LifetimeHost& quiet_host() {
-  return quiet_lifetime_host();
-}
-
-// Every test starts from a fresh error state with an armed trap, no channel open, and the
-// printers at column 0.
-inline void fresh_channels() {
-  start_program(quiet_host());
+// The channels started as the program starts them, under a trap that lets error_of see the
+// errors (the test's fresh start has no channel open and the printers at column 0).
+inline void start_trapped_channels() {
   arm_error_trap([] {});
-  error_of([] { close_all_channels(); });
   start_channels();
 }
 

@@ -47,10 +47,7 @@ std::string repeat(int count, char c) {
 
 class Channels : public ::testing::Test {
  protected:
-  void SetUp() override { testing::fresh_channels(); }
-  void TearDown() override {
-    error_of([] { close_all_channels(); });
-  }
+  void SetUp() override { testing::start_trapped_channels(); }
 
   ScratchDirectory scratch;
 };
@@ -246,7 +243,6 @@ TEST_F(Channels, TheEndsOfTheProgramCloseWhatIsOpen) {
   put_text(1, "unsaved");
   EXPECT_THROW(end_program(), ProgramExit);
   EXPECT_EQ(read_file(scratch / "DUELSORT.DAT"), "unsaved");
-  testing::fresh_channels();
 }
 
 TEST_F(Channels, AnOpenChannelTakesItsRecordAndBufferFromTheTextStore) {
@@ -294,7 +290,6 @@ TEST_F(Channels, DeviceWordsOpenByTheirRules) {
 }
 
 TEST_F(Channels, TheScreenDevicePrintsOnTheConsole) {
-  reset_console();
   open_channel("scrn:", ChannelMode::output, 1);
   EXPECT_EQ(&channel_target(1), &console_target());
   put_text(1, "Hi");
@@ -325,7 +320,6 @@ class Printers : public Channels {
     ::setenv("DUELSORT_LPT2", (scratch / "paper2").c_str(), 1);
   }
   void TearDown() override {
-    Channels::TearDown();
     ::unsetenv("DUELSORT_LPT1");
     ::unsetenv("DUELSORT_LPT2");
     ::unsetenv("DUELSORT_LPT3");
@@ -516,7 +510,6 @@ TEST(CommandTail, ArgumentsJoinedBlanksDroppedLettersFolded) {
     start_command_tail(c.arguments);
     EXPECT_EQ(command_tail(), Text(c.tail));
   }
-  start_channels();
 }
 
 TEST(Clock, DateTextAndSecondsCounter) {

@@ -11,10 +11,7 @@
 namespace duelsort {
 namespace {
 
-// A trap that records the error instead of ending the program.
 struct ConsoleTest : ::testing::Test {
-  void SetUp() override { reset_console(); }
-
   static std::string row_text(int row) {
     std::string text;
     for (int c = 1; c <= kScreenColumns; ++c)

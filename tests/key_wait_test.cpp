@@ -42,7 +42,6 @@ TEST(KeyWait, ThePollSleepsUntilAByteComes) {
   input.write_bytes("bc");
   EXPECT_EQ(poll(), "b") << "a waiting key is taken at once";
   EXPECT_EQ(poll(), "c");
-  attach_key_source(nullptr, true);
 }
 
 TEST(KeyWait, ALoneEscIsTakenAtItsDeadlineWithinOnePoll) {
@@ -53,7 +52,6 @@ TEST(KeyWait, ALoneEscIsTakenAtItsDeadlineWithinOnePoll) {
   std::thread typist = later(input, "\x1b");
   EXPECT_EQ(poll(), "\x1b");
   typist.join();
-  attach_key_source(nullptr, true);
 }
 
 TEST(KeyWait, AWakeUpThatMakesNoKeyGivesNothing) {
@@ -74,7 +72,6 @@ TEST(KeyWait, AWakeUpThatMakesNoKeyGivesNothing) {
   EXPECT_EQ(poll(), "");
   signal.join();
   EXPECT_EQ(checks, 1);
-  attach_key_source(nullptr, true);
 }
 
 // Something due later (an answer to sync to the disk) wakes the poll once, at its time.
@@ -90,7 +87,6 @@ TEST(KeyWait, ADueTimeWakesThePollOnce) {
   std::thread typist = later(input, "k");
   EXPECT_EQ(poll(), "k") << "the due time woke the poll a second time";
   typist.join();
-  attach_key_source(nullptr, true);
 }
 
 // The Esc delay is the terminal's silence, not the program's work: a sequence cut at the end of

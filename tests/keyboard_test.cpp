@@ -24,7 +24,6 @@ std::string poll() {
 class KeyPoll : public testing::Test {
  protected:
   void SetUp() override { attach_key_source(&keys, true); }
-  void TearDown() override { attach_key_source(nullptr, true); }
   ScriptedKeys keys;
 };
 
@@ -87,7 +86,6 @@ TEST(KeyPollRedirected, WaitsForBytesAndEndsTheProgramAtTheEnd) {
   EXPECT_EQ(poll(), std::string("\0", 1));
   EXPECT_EQ(poll(), "\x7f");  // the break was dropped; the poll waited for the next byte
   EXPECT_THROW(poll(), ProgramExit);
-  attach_key_source(nullptr, true);
 }
 
 // --- the input descriptor ------------------------------------------------------------------
@@ -175,7 +173,6 @@ TEST(KeyboardEnd, WaitForKeyPressTakesOneKeyAfterTheDiscard) {
   EXPECT_EQ(poll(), "r");
   input.close_write();
   wait_for_key_press();  // at the end of the input it returns rather than waiting for ever
-  attach_key_source(nullptr, true);
 }
 
 }  // namespace

@@ -87,16 +87,10 @@ std::string row_text(int row) {
 class LineEditor : public testing::Test {
  protected:
   void SetUp() override {
-    reset_console();
     attach_display(&display);
     start_program(host);
     arm_error_trap([] {});
     attach_key_source(&keys, true);
-  }
-  void TearDown() override {
-    attach_key_source(nullptr, true);
-    attach_display(nullptr);
-    if (console().key_line_on) show_key_line(false);
   }
   // The prompt at row 10, then the line read from `typed`.
   std::string read(std::string_view typed, int row = 10, int column = 1,

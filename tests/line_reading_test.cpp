@@ -22,10 +22,7 @@ using testing::write_file;
 
 class LineReading : public ::testing::Test {
  protected:
-  void SetUp() override { testing::fresh_channels(); }
-  void TearDown() override {
-    error_of([] { close_all_channels(); });
-  }
+  void SetUp() override { testing::start_trapped_channels(); }
 
   // The lines the program's item loop gets: the end test before every read.
   std::vector<std::string> lines_of(const std::string& bytes) {

@@ -134,15 +134,10 @@ TEST(PauseOneSecond, EndsAfterOneSecondSleepingBetweenReadings) {
   }
 }
 
-// Outlives every test: later tests may end the program through whatever host was started last.
-LifetimeHost& quiet_host() {
-  return quiet_lifetime_host();
-}
-
 // Leaves the error state as a fresh start has it: no trap armed with this test's locals.
 struct FreshErrorStateAfter {
-  FreshErrorStateAfter() { start_program(quiet_host()); }
-  ~FreshErrorStateAfter() { start_program(quiet_host()); }
+  FreshErrorStateAfter() { start_program(quiet_lifetime_host()); }
+  ~FreshErrorStateAfter() { start_program(quiet_lifetime_host()); }
 };
 
 struct Failure {
@@ -241,7 +236,6 @@ class OutputSites : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
-    reset_console();
     state_.blank_row = repeat_char(78, 32);
     state_.list_name = Text("fruit.txt");
     state_.item_count = 2;

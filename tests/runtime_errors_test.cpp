@@ -27,7 +27,6 @@ struct RecordingHost final : LifetimeHost {
 struct RuntimeErrorsTest : ::testing::Test {
   RecordingHost host;
   void SetUp() override { start_program(host); }
-  void TearDown() override { start_program(host); }
 };
 
 TEST_F(RuntimeErrorsTest, OutOfRangeNumbersRaise5) {

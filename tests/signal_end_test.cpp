@@ -46,7 +46,6 @@ TEST(EndBySignal, AFailingEndActionIsPassedOverAndTheEndGoesOn) {
   EXPECT_THROW(end_program(), ProgramExit);
   EXPECT_NE(host.out.find("Disk full in line 0"), std::string::npos) << host.out;
   EXPECT_EQ(host.key_waits, 1);
-  start_program(quiet_lifetime_host());
 }
 
 }  // namespace

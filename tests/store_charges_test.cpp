@@ -19,10 +19,7 @@ using testing::write_file;
 
 class StoreCharges : public ::testing::Test {
  protected:
-  void SetUp() override { testing::fresh_channels(); }
-  void TearDown() override {
-    error_of([] { close_all_channels(); });
-  }
+  void SetUp() override { testing::start_trapped_channels(); }
 
   ScratchDirectory scratch;
 };

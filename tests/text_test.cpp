@@ -16,7 +16,7 @@ using testing::error_of;
 
 class Texts : public ::testing::Test {
  protected:
-  void SetUp() override { testing::fresh_channels(); }
+  void SetUp() override { testing::start_trapped_channels(); }
 };
 
 std::string repeat(int count, char c) {
