@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "emulated_terminal.hpp"
 #include "host/presenter.hpp"
 #include "host/terminal_profile.hpp"
 
@@ -22,13 +23,14 @@ void put(ScreenState& s, int row, int column, std::string_view text, std::uint8_
 // `term` picks what the terminal can erase with.
 struct PairRow {
   explicit PairRow(const char* term, std::string_view item = "apple banana cherry")
-      : profile(detect_profile(-1, term, nullptr, true, false)) {
+      : profile(detect_profile(-1, term, nullptr, true, false)), terminal(profile) {
     for (Cell& c : console.cells) c = Cell{32, 7};
     put(console, 20, 15, item, 0x0F);
     console.row = 23;
     console.column = 24;
     std::string first;
     render_frame(console, profile, kFits, sent, first);
+    terminal.feed(first);
   }
   // The next item in place of the old one, as the pair screen writes it: 60 blanks in 7 on 0,
   // then the item over them.
@@ -40,25 +42,40 @@ struct PairRow {
     render_frame(console, profile, kFits, sent, out);
     return out;
   }
+  // The next item on the emulated terminal: it must show the console, in at most `budget` bytes.
+  void expect_show_within(std::string_view item, size_t budget) {
+    const std::string out = show(item);
+    terminal.feed(out);
+    EXPECT_TRUE(terminal.shows(console)) << item;
+    EXPECT_LE(out.size(), budget) << item << ": " << ::testing::PrintToString(out);
+  }
+  // The console as it stands on the emulated terminal, in at most `budget` bytes.
+  void expect_present_within(size_t budget) {
+    std::string out;
+    render_frame(console, profile, kFits, sent, out);
+    terminal.feed(out);
+    EXPECT_TRUE(terminal.shows(console));
+    EXPECT_LE(out.size(), budget) << ::testing::PrintToString(out);
+  }
 
   TerminalProfile profile;
+  EmulatedTerminal terminal;
   ScreenState console;
   SentScreen sent;
 };
 
 TEST(PresenterBytes, AHiddenCursorIsNotBroughtBack) {
   PairRow view("xterm-256color");
-  EXPECT_EQ(view.show("kiwi grape fig lemon"), "\x1b[20;15Hkiwi grape fig lemon")
-      << "no save and restore, no move back to the prompt; 15 on 0 is still in force";
-  EXPECT_EQ(view.show("date elder fig lemon"), "\x1b[20Ddate elder") << "the short way from there";
+  // CSI 20;15H and the text: no save and restore, no move back to the prompt, 15 on 0 in force.
+  view.expect_show_within("kiwi grape fig lemon", 28);
+  view.expect_show_within("date elder fig lemon", 15);  // CSI 20D "date elder": the short way
 }
 
 TEST(PresenterBytes, AShownCursorStillEndsAtTheConsoleCursor) {
   PairRow view("xterm-256color");
   view.console.cursor = CursorShape::underline;
-  view.show("kiwi grape fig lemon");
-  EXPECT_EQ(view.sent.row, 23);
-  EXPECT_EQ(view.sent.column, 24);
+  view.terminal.feed(view.show("kiwi grape fig lemon"));
+  EXPECT_TRUE(view.terminal.shows(view.console));
 }
 
 // Some terminals draw the cursor in the colours of the cell under it: a blank that went out in
@@ -91,14 +108,11 @@ TEST(PresenterBytes, ABlanksForegroundIsNotSent) {
   put(view.console, 20, 40, std::string(20, ' '), 0x0E);
   put(view.console, 21, 1, std::string(80, '\0'), 0x8C);
   ++view.console.generation;
-  std::string out;
-  render_frame(view.console, view.profile, kFits, view.sent, out);
-  EXPECT_EQ(out, "");
+  view.expect_present_within(0);
   // A blank written after the item keeps the item's colours in force: its background is the same.
   PairRow spaces("screen");
-  EXPECT_EQ(spaces.show("kiwi grape"), "\x1b[20;15Hkiwi grape" + std::string(9, ' '));
-  EXPECT_EQ(spaces.show("fig banana cherry"), "\x1b[19Dfig banana cherry")
-      << "15 on 0 is still in force";
+  spaces.expect_show_within("kiwi grape", 27);         // CSI 20;15H, the item and 9 blanks, no SGR
+  spaces.expect_show_within("fig banana cherry", 22);  // CSI 19D and the item: 15 on 0 in force
 }
 
 TEST(PresenterBytes, RunsOfBlanksAreErasedWhereTheTerminalCan) {
@@ -106,6 +120,8 @@ TEST(PresenterBytes, RunsOfBlanksAreErasedWhereTheTerminalCan) {
     const char* term;
     std::string_view tail;  // after the item
   };
+  // The emulated terminal erases to the default colours where the entry has no bce, so an erase
+  // there would show; the budget is CSI 20;15H and "kiwi", then the tail.
   const Row rows[] = {
       {"xterm-256color", "\x1b[K"},  // the rest of the row is blank: EL
       {"linux", "\x1b[K"},
@@ -114,31 +130,28 @@ TEST(PresenterBytes, RunsOfBlanksAreErasedWhereTheTerminalCan) {
       {"xterm-kitty", "               "},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.term);
     PairRow view(row.term);
-    EXPECT_EQ(view.show("kiwi"), "\x1b[20;15Hkiwi" + std::string(row.tail)) << row.term;
+    view.expect_show_within("kiwi", 12 + row.tail.size());
   }
   // Something further along the row: the blanks are erased where they are, and no further.
   PairRow marked("xterm-256color");
   put(marked.console, 20, 76, "|", 0x07);
-  EXPECT_EQ(marked.show("apple banana cherry"), "\x1b[20;76H\x1b[37m|");
-  EXPECT_EQ(marked.show("kiwi"), "\x1b[62D\x1b[97mkiwi\x1b[15X");
-  EXPECT_EQ(marked.show("kiwi fig"), " fig") << "the cursor stayed where the erase began";
+  marked.expect_show_within("apple banana cherry", 14);  // CSI 20;76H CSI 37m |
+  marked.expect_show_within("kiwi", 19);                 // CSI 62D CSI 97m kiwi CSI 15X
+  marked.expect_show_within("kiwi fig", 4);  // " fig": the cursor stayed where the erase began
 }
 
 TEST(PresenterBytes, AnErasedBackgroundIsSetFirstAndReverseVideoIsWritten) {
   PairRow colours("xterm-256color");
   put(colours.console, 20, 15, std::string(60, ' '), 0x17);
   ++colours.console.generation;
-  std::string out;
-  render_frame(colours.console, colours.profile, kFits, colours.sent, out);
-  EXPECT_EQ(out, "\x1b[20;15H\x1b[44m\x1b[60X");
+  colours.expect_present_within(18);  // CSI 20;15H CSI 44m CSI 60X
 
   PairRow mono("vt220");
   put(mono.console, 20, 15, std::string(60, ' '), 0x17);
   ++mono.console.generation;
-  out.clear();
-  render_frame(mono.console, mono.profile, kFits, mono.sent, out);
-  EXPECT_EQ(out, "\x1b[20;15H\x1b[0;7m" + std::string(60, ' ')) << "an erase may not reverse";
+  mono.expect_present_within(74);  // CSI 20;15H CSI 0;7m and 60 blanks: an erase may not reverse
 }
 
 // The insert and overwrite cursors by terminal: DECSCUSR where the entry says so, inside tmux and

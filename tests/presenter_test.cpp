@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "emulated_terminal.hpp"
 #include "host/cp437.hpp"
 #include "host/terminal_profile.hpp"
 #include "pty_support.hpp"
@@ -39,6 +40,7 @@ void put(ScreenState& s, int row, int column, std::string_view text, std::uint8_
 // A presenter's view after the first full frame, for tests of what follows it.
 struct Shown {
   TerminalProfile profile = xterm_like();
+  EmulatedTerminal terminal{profile};
   ScreenState console = blank_console();
   SentScreen sent;
   std::string first;
@@ -47,10 +49,19 @@ struct Shown {
   explicit Shown(CursorShape shape = CursorShape::hidden) {
     console.cursor = shape;
     render_frame(console, profile, kFits, sent, first);
+    terminal.feed(first);
   }
   std::string next(std::optional<TerminalSize> size = kFits) {
     std::string out;
     render_frame(console, profile, size, sent, out);
+    return out;
+  }
+  // The next frame on the emulated terminal: it must show the console, in at most `budget` bytes.
+  std::string expect_next_within(size_t budget) {
+    const std::string out = next();
+    terminal.feed(out);
+    EXPECT_TRUE(terminal.shows(console));
+    EXPECT_LE(out.size(), budget) << ::testing::PrintToString(out);
     return out;
   }
 };
@@ -103,10 +114,8 @@ TEST(Presenter, OneChangedCellCostsAMoveAColourAndTheGlyph) {
   Shown view;
   put(view.console, 4, 42, "3", 0x4F);
   view.console.row = 4;
-  view.console.column = 43;  // the console cursor follows the write, as print_text leaves it
-  const std::string bytes = view.next();
-  EXPECT_EQ(bytes, "\x1b[4;42H\x1b[97;41m3");
-  EXPECT_LE(bytes.size(), 16u);
+  view.console.column = 43;     // the console cursor follows the write, as print_text leaves it
+  view.expect_next_within(16);  // CSI 4;42H, CSI 97;41m, 3
 }
 
 TEST(Presenter, ColoursAreSentOnlyWhenTheyChange) {
@@ -115,7 +124,7 @@ TEST(Presenter, ColoursAreSentOnlyWhenTheyChange) {
   put(view.console, 4, 38, " 1.02 ", 0x4F);
   view.console.row = 4;
   view.console.column = 44;
-  EXPECT_EQ(view.next(), "\x1b[3;35H\x1b[97mDUELSORT.EXE\x1b[4;38H\x1b[41m 1.02 ");
+  view.expect_next_within(42);  // two moves, and one SGR of one number before each text
 }
 
 TEST(Presenter, AttributesBecomeSgr) {
@@ -146,8 +155,8 @@ TEST(Presenter, BlinkIsSwitchedOffAlone) {
   put(view.console, 1, 1, "ab", 0x87);
   put(view.console, 1, 3, "c", 0x07);
   view.console.column = 4;
-  EXPECT_EQ(view.next(), "\x1b[H\x1b[5mab\x1b[25mc")
-      << "the hidden cursor was left past the first frame's last cell";
+  // CSI H (the hidden cursor was left past the first frame's last cell), CSI 5m ab, CSI 25m c.
+  view.expect_next_within(15);
 }
 
 TEST(Presenter, CursorMovesTakeTheShortestForm) {
@@ -164,10 +173,13 @@ TEST(Presenter, CursorMovesTakeTheShortestForm) {
     Shown view(CursorShape::underline);
     view.sent.row = row.from_row;
     view.sent.column = row.from_column;
+    view.terminal.feed("\x1b[" + std::to_string(row.from_row) + ";" +
+                       std::to_string(row.from_column) + "H");
     view.console.row = row.to_row;
     view.console.column = row.to_column;
     ++view.console.generation;
-    EXPECT_EQ(view.next(), row.move) << row.to_row << "," << row.to_column;
+    SCOPED_TRACE(std::to_string(row.to_row) + "," + std::to_string(row.to_column));
+    view.expect_next_within(row.move.size());
   }
 }
 
@@ -178,7 +190,7 @@ TEST(Presenter, ShortGapsAreRewrittenInsteadOfSkipped) {
   put(view.console, 5, 30, "Z", 7);
   view.console.row = 5;
   view.console.column = 31;
-  EXPECT_EQ(view.next(), "\x1b[5;10HX  Y\x1b[16CZ");
+  view.expect_next_within(17);  // CSI 5;10H X, two blanks again, Y, CSI 16C Z
 }
 
 TEST(Presenter, ACursorThatStaysIsSavedAndRestoredWhenThatIsShorter) {
@@ -186,15 +198,12 @@ TEST(Presenter, ACursorThatStaysIsSavedAndRestoredWhenThatIsShorter) {
   view.console.row = 14;
   view.console.column = 41;
   ++view.console.generation;
-  view.next();
+  view.terminal.feed(view.next());
   put(view.console, 20, 10, "x", 0x4F);
-  EXPECT_EQ(view.next(),
-            "\x1b"
-            "7\x1b[20;10H\x1b[97;41mx\x1b"
-            "8");
+  view.expect_next_within(21);  // ESC 7, CSI 20;10H, CSI 97;41m x, ESC 8
   EXPECT_EQ(view.sent.attribute, 7) << "the restore brings the saved colours back";
   put(view.console, 14, 42, "y", 7);
-  EXPECT_EQ(view.next(), " y\x1b[2D") << "a short way back beats the save";
+  view.expect_next_within(6);  // a short way back beats the save: " y", CSI 2D
 }
 
 TEST(Presenter, AfterColumn80TheNextMoveIsAbsolute) {
