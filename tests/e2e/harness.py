@@ -216,6 +216,14 @@ class Session:
     def type(self, text):
         self._tmux("send-keys", "-t", "main", "-l", text)
 
+    def pipe_pane(self, command=None):
+        """Copies everything the program writes to the pane to the shell command `command`
+        (tmux's pipe-pane -O); without a command, stops the copy."""
+        if command:
+            self._tmux("pipe-pane", "-O", "-t", "main", command)
+        else:
+            self._tmux("pipe-pane", "-t", "main")
+
     def resize(self, width, height):
         self._tmux("resize-window", "-t", "main", "-x", str(width), "-y", str(height))
 

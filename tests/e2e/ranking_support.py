@@ -279,8 +279,9 @@ def check_golden(test, name, rows, cursor=None, replace=None):
 
 
 def settle(session, seconds=0.3):
-    """Gives the program a moment after the last key when nothing on the screen can say it is done
-    (only used before asserting that something did NOT change)."""
+    """Gives the program a moment after the last key when nothing on the screen can say it is done:
+    before asserting that something did NOT change, or before a key that a wait the screen does
+    not show (the short one after a Break) would drop."""
     time.sleep(seconds)
 
 

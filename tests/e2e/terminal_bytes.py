@@ -42,7 +42,7 @@ class RawSession:
             self.s = harness.Session(program=gate, args=[harness.BIN] + list(args or []),
                                      env=environment, job_shell=job_shell, **kwargs)
             copy = shlex.quote(self.raw_file)
-            self.s._tmux("pipe-pane", "-O", "-t", "main", f"cat > {copy}; touch {copy}.done")
+            self.s.pipe_pane(f"cat > {copy}; touch {copy}.done")
             harness.wait(lambda: os.path.exists(self.raw_file),
                          "tmux did not start copying the pane", interval=0.01)
             open(self.gate, "w").close()
@@ -91,7 +91,7 @@ class RawSession:
     def raw(self):
         """Everything the pane was sent; stops the copy (call once the program has ended)."""
         if not self.closed_pipe:
-            self.s._tmux("pipe-pane", "-t", "main")
+            self.s.pipe_pane()
             self.closed_pipe = True
             harness.wait(lambda: os.path.exists(self.raw_file + ".done"),
                          "the copy of the pane's output did not finish", interval=0.01)

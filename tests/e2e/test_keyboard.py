@@ -3,7 +3,6 @@ standard input from a file."""
 
 import os
 import signal
-import time
 import unittest
 
 import ranking_support as rs
@@ -31,7 +30,8 @@ class KeyboardSession(rs.WorkTest):
         self.assertEqual(s.cursor(), (row, column + 4))
         # Esc erases the line; Right at the end types a blank; Tab goes to the next stop.
         s.keys("Escape")
-        time.sleep(0.3)  # past the lone-Esc timeout, so the next key is not Alt with it
+        # Erased: the lone Esc was taken, so the next key is not Alt with it.
+        self.wait_echo(s, row, column, " " * 6)
         s.type("q")
         s.keys("Right", "Tab")
         s.type("|")
@@ -45,7 +45,11 @@ class KeyboardSession(rs.WorkTest):
         s = self.start()
         row, column = rs.at_prompt(s)
         s.type("x" * 300)
-        time.sleep(0.5)
+
+        def full_line(rows):
+            return sum(r.count("x") for r in rows[row - 1:row + 4]) >= 240
+
+        s.wait_until(full_line, "the flood of keys", timeout=5)
         s.keys("Home")
         s.type("<")
 
@@ -70,7 +74,7 @@ class KeyboardSession(rs.WorkTest):
         rows = s.wait_for(rs.KEY_TO_END)
         self.assertEqual(rows[row - 1][column - 1:column + 11], "fruit*Break*")
         self.assertEqual(rows[row].rstrip(), "Hit any key to return to system")
-        time.sleep(0.3)
+        rs.settle(s)
         self.assertFalse(s.ended(), "the end did not wait for a key")
         s.type("x")
         rs.wait_end(s)
@@ -84,7 +88,7 @@ class KeyboardSession(rs.WorkTest):
         os.kill(s.pid(), signal.SIGINT)
         rows = s.wait_for(rs.KEY_TO_END)
         self.assertEqual(rows[row - 1][column - 1:column + 8], "ab*Break*")
-        time.sleep(0.5)  # keys typed during the short wait after the prompt are discarded
+        rs.settle(s, 0.5)  # keys typed during the short wait after the prompt are discarded
         s.keys("Enter")
         rs.wait_end(s)
         self.assertEqual(s.stty_after(), s.stty_before())
@@ -98,13 +102,11 @@ class KeyboardSession(rs.WorkTest):
         self.assertFalse(s.cursor_visible())
         s.keys("C-c")
         os.kill(s.pid(), signal.SIGINT)
-        time.sleep(0.3)
+        rs.settle(s)
         self.assertEqual(s.rows(), first)
         self.assertFalse(s.ended())
         # The six pairs are still answered one key each.
-        for _ in range(6):
-            s.type("a")
-            time.sleep(0.05)
+        rs.answer_all(s, "a", 4)
         rs.wait_for_menu(s)
 
     def test_standard_input_from_a_file(self):
