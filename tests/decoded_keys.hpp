@@ -9,7 +9,7 @@
 
 namespace duelsort {
 
-inline std::string key_text(KeyPress key) {
+inline std::string key_code_text(KeyPress key) {
   switch (key.kind) {
     case KeyPress::Kind::character:
       return "c" + std::to_string(key.code);
@@ -28,7 +28,7 @@ inline std::string decode(KeyDecoder& decoder, std::string_view bytes) {
   for (char c : bytes) decoder.feed(static_cast<std::uint8_t>(c));
   decoder.tick(decoder.esc_timeout());
   std::string out;
-  for (const KeyPress& k : decoder.take_keys()) out += (out.empty() ? "" : " ") + key_text(k);
+  for (const KeyPress& k : decoder.take_keys()) out += (out.empty() ? "" : " ") + key_code_text(k);
   return out;
 }
 
