@@ -466,7 +466,8 @@ class Terminal:
         with open(os.path.join(self.dir, "calibration"), "wb") as f:
             f.write(calibration_screen())
         os.mkfifo(os.path.join(self.dir, "go"))
-        environment = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+        environment = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
+                       "XDG_STATE_HOME": os.path.join(self.dir, "state")}
         environment.update(env or {})
         script = os.path.join(self.dir, "run.sh")
         with open(script, "w") as f:

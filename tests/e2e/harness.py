@@ -113,7 +113,9 @@ class Session:
     `args` in `cwd`; with `job_shell`, as a job of JOB_SHELL.
 
     The pane runs a small wrapper that records `stty -g` before and after the program and the
-    program's exit status, then stays open so that the last screen can still be read. Closing it
+    program's exit status, then stays open so that the last screen can still be read. The program
+    keeps its state (the answer journal) in a directory of the session's own unless `env` names
+    an XDG_STATE_HOME. Closing it
     kills the server by its own socket name and removes the socket file and the directory.
     """
 
@@ -139,7 +141,10 @@ class Session:
             command += " > " + shlex.quote(stdout)
         if stderr:
             command += " 2> " + shlex.quote(stderr)
-        environment = {"TERM": term, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+        # A state directory of the session's own, so that no journal is read from or left in the
+        # user's home; a test that resumes a run gives the sessions one directory of its own.
+        environment = {"TERM": term, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
+                       "XDG_STATE_HOME": os.path.join(self.dir, "state")}
         environment.update(env or {})
         # A value of None takes the variable away (TMUX, which the pane itself gets from tmux).
         exports = " ".join([f"-u {k}" for k, v in environment.items() if v is None] +

@@ -149,7 +149,8 @@ class Install(Installed):
             os.mkdir(work)
             ended = subprocess.run([os.path.join(prefix, PROGRAM)], stdin=subprocess.DEVNULL,
                                    capture_output=True, cwd=work, start_new_session=True,
-                                   timeout=30)
+                                   timeout=30, env=dict(os.environ, XDG_STATE_HOME=os.path.join(
+                                       scratch, "state")))
             self.assertEqual(ended.returncode, 0)
             self.check_runs_in_a_terminal(os.path.join(prefix, PROGRAM), work)
 

@@ -20,7 +20,8 @@ def run_without_terminal(directory, keys, env=None):
     with open(keys_file, "rb") as stdin, open(out_file, "wb") as stdout:
         done = subprocess.run([BIN], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
                               cwd=directory, start_new_session=True, timeout=60,
-                              env=dict(os.environ, **(env or {})))
+                              env=dict(os.environ, XDG_STATE_HOME=os.path.join(directory, "state"),
+                                       **(env or {})))
     with open(out_file, "rb") as f:
         return done.returncode, f.read(), done.stderr
 
