@@ -27,7 +27,7 @@ int run(int argc, char** argv) {
   try {
     start_command_tail(std::vector<std::string>(argv + 1, argv + argc));
     start_channels();
-    start_answer_journal(journal_setting());
+    start_answer_journal(journal_place());
     run_program();
     return EXIT_SUCCESS;
   } catch (const ProgramExit& exit) {

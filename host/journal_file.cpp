@@ -7,21 +7,64 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
 namespace duelsort {
 
-std::string journal_setting() {
-  const char* value = std::getenv("DUELSORT_JOURNAL");
-  return value != nullptr ? std::string(value) : std::string();
+namespace {
+
+constexpr const char* kStateDirectoryName = "duelsort";
+
+bool set(const char* value) {
+  return value != nullptr && *value != '\0';
 }
 
-int open_for_appending(const std::string& path, bool create, File& file) {
+}  // namespace
+
+JournalPlace journal_place(const char* setting, const char* state_home, const char* home) {
+  using Kind = JournalPlace::Kind;
+  if (set(setting) && std::string_view(setting) == "off") return {};
+  if (set(setting)) {
+    int error = 0;
+    const bool directory = file_kind(setting, error) == FileKind::directory;
+    return {directory ? Kind::per_list : Kind::file, setting, false, {}};
+  }
+  if (set(state_home) && *state_home == '/') {
+    return {Kind::per_list, std::string(state_home) + "/" + kStateDirectoryName, true, {}};
+  }
+  if (set(home)) {
+    return {Kind::per_list, std::string(home) + "/.local/state/" + kStateDirectoryName, true, {}};
+  }
+  return {Kind::per_list, {}, true, "no state directory: neither XDG_STATE_HOME nor HOME is set"};
+}
+
+JournalPlace journal_place() {
+  return journal_place(std::getenv("DUELSORT_JOURNAL"), std::getenv("XDG_STATE_HOME"),
+                       std::getenv("HOME"));
+}
+
+int make_directories(const std::string& path) {
+  int error = 0;
+  const FileKind kind = file_kind(path, error);
+  if (kind == FileKind::directory) return 0;
+  if (kind != FileKind::missing) return ENOTDIR;
+  if (error != ENOENT) return error;
+  const std::size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) {
+    if ((error = make_directories(path.substr(0, slash))) != 0) return error;
+  }
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  // The new directory's name reaches the disk with its parent, so that a journal made in it stays.
+  return sync_directory_of(path);
+}
+
+int open_for_appending(const std::string& path, bool create, File& file, unsigned mode) {
   // O_NONBLOCK: a FIFO without a writer must not hold the program up before it is refused.
   int flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (create) flags |= O_CREAT | O_EXCL;
   for (int attempt = 0; attempt < 10; ++attempt) {
-    File opened(::open(path.c_str(), flags, 0666));
+    File opened(::open(path.c_str(), flags, static_cast<mode_t>(mode)));
     if (!opened.is_open()) return errno;
     // Two runs writing one journal would mix their answers: the first to lock it keeps it.
     // A file system without locks still gets its journal.
@@ -81,6 +124,13 @@ int size_of(File& file, std::uint64_t& size) {
   struct stat status {};
   if (::fstat(file.fd(), &status) != 0) return errno;
   size = static_cast<std::uint64_t>(status.st_size);
+  return 0;
+}
+
+int cut_to(File& file, std::uint64_t length) {
+  while (::ftruncate(file.fd(), static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) return errno;
+  }
   return 0;
 }
 

@@ -11,15 +11,40 @@
 
 namespace duelsort {
 
-// The DUELSORT_JOURNAL setting; "" when it is not set or empty.
-std::string journal_setting();
+// Where the answer journal is kept.
+struct JournalPlace {
+  enum class Kind {
+    off,       // nothing is read or written
+    file,      // the one file `path`, whatever list is loaded
+    per_list,  // one file for each list in the directory `path`
+  };
+  Kind kind = Kind::off;
+  std::string path;
+  bool state_directory = false;  // the default place: made, with its parents, when missing
+  std::string unusable;          // a default place that cannot be named, and why
+};
+
+// From DUELSORT_JOURNAL (`setting`): unset or empty, one file per list in
+// ${XDG_STATE_HOME:-$HOME/.local/state}/duelsort (a relative XDG_STATE_HOME is passed over, as
+// the base directory rules say); "off", no journal; an existing directory, one file per list
+// there; anything else, that one file.
+JournalPlace journal_place(const char* setting, const char* state_home, const char* home);
+// The same from the environment.
+JournalPlace journal_place();
+
+// Makes the directory `path` and any of its parents that are missing, each with mode 0700 less
+// the umask, and syncs the directory that holds each one made. 0 when it exists already.
+int make_directories(const std::string& path);
 
 // Opens the file at `path` for reading from its start and appending at its end. Without
 // `create` a missing file gives ENOENT; with it the file must not exist yet (EEXIST) and is made
-// with mode 0666 less the umask. A FIFO or a device never blocks the opening; the caller tells
+// with `mode` less the umask. A FIFO or a device never blocks the opening; the caller tells
 // them apart with File::is_regular(). The file is locked for this run while it stays open:
 // when another run holds it, EWOULDBLOCK.
-int open_for_appending(const std::string& path, bool create, File& file);
+inline constexpr unsigned kSharedFileMode = 0666;
+inline constexpr unsigned kPrivateFileMode = 0600;
+int open_for_appending(const std::string& path, bool create, File& file,
+                       unsigned mode = kSharedFileMode);
 
 // The file's bytes from its start, at most `limit` + 1 of them, so a caller can tell that there
 // were more than `limit`.
@@ -33,6 +58,9 @@ int sync_data(File& file);
 
 // The open file's length in bytes (fstat).
 int size_of(File& file, std::uint64_t& size);
+
+// Cuts the file to its first `length` bytes (ftruncate); appends then go on from there.
+int cut_to(File& file, std::uint64_t length);
 
 // The directory that holds `path` is synced, so that a file made or renamed there stays.
 int sync_directory_of(const std::string& path);

@@ -53,7 +53,7 @@ void run_flow(RankState& state, ResumePoint point) {
   if (point == ResumePoint::list_prompt) {
     show_title_box();
     load_item_list(state);
-    run_pair_choices(state);
+    run_pair_choices(state, pair_settings());
     site.label(kSiteListFile);
     for (int row = 15; row <= 23; ++row) {
       set_cursor(row, 1);

@@ -1,5 +1,10 @@
 #include "ranking/pair_choices.hpp"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/settings.hpp"
 #include "ranking/routine_codes.hpp"
 #include "services/answer_journal.hpp"
 #include "services/console.hpp"
@@ -9,6 +14,15 @@
 
 namespace duelsort {
 namespace {
+
+constexpr int kBackspace = 8;
+constexpr int kProgressEndColumn = 74;
+
+// The order's name in its journal: none for every pair, so that the journals of that order
+// stay what they always were.
+std::string_view journal_order_name(PairOrder order) {
+  return order == PairOrder::fewest ? "fewest" : "";
+}
 
 // Blanks columns 15 to 74 of `row`, then shows `item` there in `foreground` on `background`.
 void show_item(int row, const Text& item, int foreground, int background) {
@@ -20,11 +34,29 @@ void show_item(int row, const Text& item, int foreground, int background) {
   set_colours(kLightGrey, kBlack);
 }
 
-// Polls until A or B (either case) is pressed; every other key only blanks five cells of row 15.
-Text take_choice_key() {
+// "Pair K of N" ("of at most N" where N is the worst case), ending at column 74 in dark grey,
+// after blanks as wide as the count's widest text; the cursor goes back where "Enter Choice: "
+// left it.
+void show_progress(long pair, PairOrder order, long most) {
+  const std::string of = order == PairOrder::fewest ? " of at most " : " of ";
+  const std::string text = "Pair " + std::to_string(pair) + of + std::to_string(most);
+  const auto widest =
+      static_cast<int>(text.size() + std::to_string(most).size() - std::to_string(pair).size());
+  set_cursor(23, kProgressEndColumn + 1 - widest);
+  print_text(repeat_char(widest - static_cast<int>(text.size()), 32));
+  set_colours(kDarkGrey, kBlack);
+  print_text(Text(text));
+  set_colours(kLightGrey, kBlack);
+  set_cursor(23, 24);
+}
+
+// Polls until A or B (either case) is pressed, or Backspace where an answer can be taken back;
+// every other key only blanks five cells of row 15.
+Text take_choice_key(bool can_take_back) {
   for (;;) {
     Text key = poll_key();
     for (; texts_equal(key, ""); key = poll_key()) answer_journal_idle();
+    if (can_take_back && texts_equal(key, char_text(kBackspace))) return key;
     Text upper = to_upper(key);
     if (texts_equal(upper, "A") || texts_equal(upper, "B")) return upper;
     set_cursor(15, 24);
@@ -34,7 +66,12 @@ Text take_choice_key() {
 
 }  // namespace
 
-void run_pair_choices(RankState& state) {
+PairSettings pair_settings() {
+  return {setting_value("DUELSORT_PAIRS") == "fewest" ? PairOrder::fewest : PairOrder::full,
+          setting_switched_on("DUELSORT_PROGRESS"), setting_switched_on("DUELSORT_UNDO")};
+}
+
+void run_pair_choices(RankState& state, const PairSettings& settings) {
   const SiteScope site(kSiteListFile, routine::kPairChoices);
   set_cursor(18, 10);
   set_colours(kLightGrey, kRed);
@@ -43,30 +80,43 @@ void run_pair_choices(RankState& state) {
   set_colours(kBlack, kLightGrey);
   print_line(" B:");
   set_colours(kLightGrey, kBlack);
-  auto& texts = state.item_texts;
+  const auto& texts = state.item_texts;
+  const int n = state.item_count;
+  const PairOrder order = settings.order;
   // The journal's answers of this list, if any, now wait ahead of the keyboard.
   begin_answer_journal(
-      std::span<const Text>(texts).subspan(1, static_cast<size_t>(state.item_count)));
-  auto& tallies = state.tallies;
-  for (size_t i = 1; i + 1 <= static_cast<size_t>(state.item_count); ++i) {
-    show_item(18, texts[i], kRed, kLightGrey);
-    for (size_t j = i + 1; j <= static_cast<size_t>(state.item_count); ++j) {
-      show_item(20, texts[j], kWhite, kBlack);
-      set_cursor(23, 24);
-      print_line("   ");
-      set_cursor(23, 10);
-      print_text("Enter Choice: ");
-      const Text key = take_choice_key();
+      std::span<const Text>(texts).subspan(1, static_cast<size_t>(n)), journal_order_name(order),
+      [order, n](std::string_view answers) { return answers_taken(order, n, answers); });
+  std::string answers;
+  ItemPair shown;  // the items on rows 18 and 20; 0 for none
+  while (const std::optional<ItemPair> pair = next_pair(order, n, answers)) {
+    // Row 20 comes anew at every pair of the full order, as row 18 does when its item changes.
+    if (pair->a != shown.a) show_item(18, texts[static_cast<size_t>(pair->a)], kRed, kLightGrey);
+    if (pair->b != shown.b || order == PairOrder::full) {
+      show_item(20, texts[static_cast<size_t>(pair->b)], kWhite, kBlack);
+    }
+    shown = *pair;
+    set_cursor(23, 24);
+    print_line("   ");
+    set_cursor(23, 10);
+    print_text("Enter Choice: ");
+    if (settings.progress) {
+      show_progress(static_cast<long>(answers.size()) + 1, order, most_answers(order, n));
+    }
+    const Text key = take_choice_key(settings.undo && !answers.empty());
+    if (texts_equal(key, "A") || texts_equal(key, "B")) {
       record_answer(static_cast<char>(key.at(0)));
-      if (texts_equal(key, "A")) {
-        tallies[i] += 1.0f;
-      } else if (texts_equal(key, "B")) {
-        tallies[j] += 1.0f;
-      } else {
-        raise_error(kNoCaseMatched);
-      }
+      answers += static_cast<char>(key.at(0));
+    } else if (texts_equal(key, char_text(kBackspace))) {
+      answers.pop_back();
+      take_back_answer();
+      shown = {};  // the pair before comes back whole, as it first came
+    } else {
+      raise_error(kNoCaseMatched);
     }
   }
+  const std::vector<int> tallies = tallies_from(order, n, answers);
+  for (size_t k = 1; k < tallies.size(); ++k) state.tallies[k] += static_cast<float>(tallies[k]);
 }
 
 }  // namespace duelsort

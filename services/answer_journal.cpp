@@ -25,19 +25,22 @@ constexpr unsigned char kItemEnd = 13;  // a CR ends every line, so no item hold
 // than that is not one and is not read whole.
 constexpr std::size_t kMostJournalBytes = 1 << 20;
 constexpr std::chrono::seconds kSyncInterval{1};
+constexpr std::string_view kOrderNameLetters = "abcdefghijklmnopqrstuvwxyz";
 
 struct AnswerJournal {
-  std::string path;  // "" : off for the whole run
+  JournalPlace place;
+  std::string path;  // the file of the list that loaded last
   File file;
   bool on = false;
   // The file at `path` is this run's journal, held open and locked: off after a failure, it is
   // still removed at the normal end, and no other run takes it meanwhile.
   bool owned = false;
   bool end_action_added = false;
-  long pairs = 0;
-  long answers_taken = 0;  // by the pair loop, replayed ones included
-  long replay_left = 0;    // answers put ahead of the keyboard and not yet taken back
-  int answers_in_file = 0;
+  long answers_taken = 0;  // by the pair loop, replayed ones included, less those taken back
+  // The file holds its header and the first `answers_in_file` answers taken (or replayed ones
+  // still to be taken): an answer taken beyond them is written.
+  long answers_in_file = 0;
+  std::uint64_t header_bytes = 0;
   std::uint64_t bytes_in_file = 0;  // the file's length, as far as this run read and wrote it
   bool unsynced = false;
   bool directory_unsynced = false;  // a file made or renamed: its name reaches the disk too
@@ -95,14 +98,21 @@ bool write_header(AnswerJournal& j, const JournalHeader& header) {
   if (const int error = append_once(j.file, line)) {
     return turn_off(j, "cannot write " + j.path, error);
   }
+  j.header_bytes = line.size();
   j.bytes_in_file += line.size();
   j.unsynced = true;
   j.directory_unsynced = true;
   return true;
 }
 
+// A list's own file in a directory of journals is private; a file the user named is made as
+// any other file.
+unsigned creation_mode(const AnswerJournal& j) {
+  return j.place.kind == JournalPlace::Kind::per_list ? kPrivateFileMode : kSharedFileMode;
+}
+
 bool create_journal(AnswerJournal& j, const JournalHeader& header) {
-  if (const int error = open_for_appending(j.path, true, j.file)) {
+  if (const int error = open_for_appending(j.path, true, j.file, creation_mode(j))) {
     return refuse(j, "cannot create ", error);
   }
   j.owned = true;
@@ -111,7 +121,8 @@ bool create_journal(AnswerJournal& j, const JournalHeader& header) {
 
 // Opens the file at the journal's path for `header`'s list; `replay` gets the answers to give
 // again. False when the journal had to be turned off.
-bool open_journal(AnswerJournal& j, const JournalHeader& header, std::string& replay) {
+bool open_journal(AnswerJournal& j, const JournalHeader& header, const AnswersTaken& taken,
+                  std::string& replay) {
   File file;
   int error = open_for_appending(j.path, false, file);
   if (error == ENOENT) return create_journal(j, header);
@@ -137,11 +148,10 @@ bool open_journal(AnswerJournal& j, const JournalHeader& header, std::string& re
   if (contents && contents->header == header) {
     j.file = std::move(file);
     j.owned = true;
-    j.answers_in_file = static_cast<int>(contents->answers.size());
+    j.answers_in_file = static_cast<long>(contents->answers.size());
+    j.header_bytes = bytes.size() - contents->answers.size();
     j.bytes_in_file = bytes.size();
-    replay = contents->answers.substr(
-        0, static_cast<std::size_t>(std::min<long>(j.pairs, j.answers_in_file)));
-    j.replay_left = static_cast<long>(replay.size());
+    replay = contents->answers.substr(0, taken(contents->answers));
     return true;
   }
   // Renamed while still locked, so that no other run takes it for its journal meanwhile.
@@ -160,6 +170,24 @@ void close_at_end() {
   j.file.close();
   j.on = false;
   j.owned = false;
+}
+
+// The file of `header`'s list, its directory made when it is the state directory; false when
+// there is none, the journal turned off.
+bool find_journal_path(AnswerJournal& j, const JournalHeader& header) {
+  using Kind = JournalPlace::Kind;
+  if (j.place.kind == Kind::file) {
+    j.path = j.place.path;
+    return true;
+  }
+  if (!j.place.unusable.empty()) return turn_off(j, j.place.unusable, 0);
+  if (j.place.state_directory) {
+    if (const int error = make_directories(j.place.path)) {
+      return turn_off(j, "cannot make the directory " + j.place.path, error);
+    }
+  }
+  j.path = j.place.path + "/" + journal_file_name(header);
+  return true;
 }
 
 void append_hex(std::string& out, std::uint64_t value) {
@@ -192,8 +220,16 @@ std::string journal_header(const JournalHeader& header) {
   line += std::to_string(header.item_count);
   line += ' ';
   append_hex(line, header.hash);
+  if (!header.order.empty()) line += ' ' + header.order;
   line += '\n';
   return line;
+}
+
+std::string journal_file_name(const JournalHeader& header) {
+  std::string name;
+  append_hex(name, header.hash);
+  if (!header.order.empty()) name += '.' + header.order;
+  return name + ".journal";
 }
 
 std::optional<JournalContents> parse_journal(std::string_view bytes) {
@@ -208,6 +244,13 @@ std::optional<JournalContents> parse_journal(std::string_view bytes) {
   if (count_error != std::errc() || after_count == end || *after_count != ' ') return std::nullopt;
   auto [after_hash, hash_error] = std::from_chars(after_count + 1, end, header.hash, 16);
   if (hash_error != std::errc()) return std::nullopt;
+  if (*after_hash == ' ') {  // an order's name: lower-case letters
+    header.order.assign(after_hash + 1, end - 1);
+    if (header.order.empty() ||
+        header.order.find_first_not_of(kOrderNameLetters) != std::string::npos) {
+      return std::nullopt;
+    }
+  }
   // Only the one way of writing the line is a journal: no signs, leading zeros or capitals.
   if (header.item_count < 0 || header.item_count > kItemCapacity ||
       journal_header(header) != line) {
@@ -218,30 +261,30 @@ std::optional<JournalContents> parse_journal(std::string_view bytes) {
   return JournalContents{header, std::string(answers)};
 }
 
-void start_answer_journal(std::string path) {
+void start_answer_journal(JournalPlace place) {
   AnswerJournal& j = journal();
   j.file.close();
   j = AnswerJournal{};
-  j.path = std::move(path);
+  j.place = std::move(place);
 }
 
-void begin_answer_journal(std::span<const Text> items) {
+void begin_answer_journal(std::span<const Text> items, std::string_view order,
+                          const AnswersTaken& taken) {
   AnswerJournal& j = journal();
-  if (j.path.empty()) return;
+  if (j.place.kind == JournalPlace::Kind::off) return;
   close_at_end();  // a journal of an earlier list in this run, kept for a later one
   if (!j.problem.empty()) return;
-  const long n = static_cast<long>(items.size());
-  j.pairs = n * (n - 1) / 2;
   j.answers_taken = 0;
-  j.replay_left = 0;
   j.answers_in_file = 0;
+  j.header_bytes = 0;
   j.bytes_in_file = 0;
   j.unsynced = false;
   j.directory_unsynced = false;
   j.syncs = 0;
   j.last_sync = clock().monotonic();
+  const JournalHeader header{static_cast<int>(items.size()), list_hash(items), std::string(order)};
   std::string replay;
-  if (!open_journal(j, JournalHeader{static_cast<int>(n), list_hash(items)}, replay)) return;
+  if (!find_journal_path(j, header) || !open_journal(j, header, taken, replay)) return;
   j.on = true;
   if (!j.end_action_added) {
     add_end_action(close_at_end);
@@ -250,23 +293,11 @@ void begin_answer_journal(std::span<const Text> items) {
   type_ahead_keys(replay);
 }
 
-void record_answer(char answer) {
-  AnswerJournal& j = journal();
-  if (!j.on) return;
-  ++j.answers_taken;
-  if (j.replay_left > 0) {
-    --j.replay_left;
-    return;
-  }
-  if (const int error = append_once(j.file, std::string_view(&answer, 1))) {
-    turn_off(j, "cannot write " + j.path, error);
-    return;
-  }
-  ++j.answers_in_file;
-  ++j.bytes_in_file;
+// What was written is synced here only when answers keep coming for a second; otherwise by the
+// key poll that wakes at the due time, so that the last pair too goes on to the menu without a
+// wait.
+void sync_when_due(AnswerJournal& j) {
   j.unsynced = true;
-  // Synced here only when answers keep coming for a second; otherwise by the key poll that
-  // wakes at the due time, so that the last pair too goes on to the menu without a wait.
   if (sync_due(j)) {
     sync_now(j);
   } else {
@@ -274,14 +305,45 @@ void record_answer(char answer) {
   }
 }
 
+void record_answer(char answer) {
+  AnswerJournal& j = journal();
+  if (!j.owned) return;
+  ++j.answers_taken;
+  if (!j.on || j.answers_taken <= j.answers_in_file) return;  // replayed: in the file already
+  if (const int error = append_once(j.file, std::string_view(&answer, 1))) {
+    turn_off(j, "cannot write " + j.path, error);
+    return;
+  }
+  ++j.answers_in_file;
+  ++j.bytes_in_file;
+  sync_when_due(j);
+}
+
+void take_back_answer() {
+  AnswerJournal& j = journal();
+  if (!j.owned || j.answers_taken == 0) return;
+  --j.answers_taken;
+  // Also after a failure turned the journal off: the next run must not replay an answer the
+  // user took back.
+  if (j.answers_in_file <= j.answers_taken) return;
+  const std::uint64_t length = j.header_bytes + static_cast<std::uint64_t>(j.answers_taken);
+  if (const int error = cut_to(j.file, length)) {
+    turn_off(j, "cannot cut " + j.path, error);
+    return;
+  }
+  j.answers_in_file = j.answers_taken;
+  j.bytes_in_file = length;
+  if (j.on) {
+    sync_when_due(j);
+  } else if (sync_data(j.file) == 0) {
+    j.unsynced = false;
+  }
+}
+
 void answer_journal_idle() {
   AnswerJournal& j = journal();
   if (!j.on || !j.unsynced) return;
-  if (sync_due(j)) {
-    sync_now(j);
-  } else {
-    wake_key_poll_at(j.last_sync + kSyncInterval);
-  }
+  sync_when_due(j);
 }
 
 void remove_answer_journal() {
@@ -314,7 +376,7 @@ std::string answer_journal_problem() {
 
 AnswerJournalStatus answer_journal_status() {
   const AnswerJournal& j = journal();
-  return {j.on, j.answers_in_file, j.syncs};
+  return {j.on, static_cast<int>(j.answers_in_file), j.syncs};
 }
 
 }  // namespace duelsort

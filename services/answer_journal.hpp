@@ -1,15 +1,18 @@
 // The answer journal: every A or B answer of the pairwise choices is kept in a file as it is
 // given, so that a run that ends early (a closed terminal, a kill, an untrapped error) loses
 // none; the next run with the same list replays them and goes on from the first pair not
-// answered. Its troubles never reach the screen: they turn it off and are told at the end.
+// answered. It is kept by default, one file per list in the state directory. Its troubles never
+// reach the screen: they turn it off and are told at the end.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "host/journal_file.hpp"
 #include "services/text.hpp"
 
 namespace duelsort {
@@ -22,11 +25,17 @@ std::uint64_t list_hash(std::span<const Text> items);
 struct JournalHeader {
   int item_count = 0;
   std::uint64_t hash = 0;
+  std::string order;  // the order the answers follow: "" for every pair, else its name
   bool operator==(const JournalHeader&) const = default;
 };
 
-// The first line: the format, the item count and the hash in 16 lower-case hex digits, then LF.
+// The first line: the format, the item count and the hash in 16 lower-case hex digits, then a
+// blank and the order's name unless it is every pair's, then LF.
 std::string journal_header(const JournalHeader& header);
+
+// A list's file in a directory of journals: its hash in 16 lower-case hex digits, then the
+// order's name unless it is every pair's, then ".journal".
+std::string journal_file_name(const JournalHeader& header);
 
 struct JournalContents {
   JournalHeader header;
@@ -36,20 +45,28 @@ struct JournalContents {
 // The header line, then nothing but A and B; anything else is not a journal.
 std::optional<JournalContents> parse_journal(std::string_view bytes);
 
-// Start-up (and reset): the journal's file, closing any open one; "" leaves the journal off, so
-// nothing is read or written.
-void start_answer_journal(std::string path);
+// Start-up (and reset): where the journal is kept, closing any open one. Off: nothing is read or
+// written.
+void start_answer_journal(JournalPlace place);
 
-// After a list has loaded. A journal of the same list in the file is kept and its answers, at
-// most one per pair, are put ahead of the keyboard as keys typed ahead; anything else in the file
-// is renamed to FILE.old (replacing an older one) and a new journal begins. The file the list
-// was loaded from (the latest input channel's) is never the journal: the journal stays off. Every
-// end of the program syncs and closes the file.
-void begin_answer_journal(std::span<const Text> items);
+// How many of a journal's answers its pairs take: an order whose ranking is complete before the
+// last of them takes fewer.
+using AnswersTaken = std::function<std::size_t(std::string_view answers)>;
+
+// After a list has loaded, for its pairs in the order named `order`. A journal of the same list
+// and order in the file is kept and the answers `taken` counts are put ahead of the keyboard as
+// keys typed ahead; anything else in the file is renamed to FILE.old (replacing an older one)
+// and a new journal begins. The file the list was loaded from (the latest input channel's) is
+// never the journal: the journal stays off. Every end of the program syncs and closes the file.
+void begin_answer_journal(std::span<const Text> items, std::string_view order,
+                          const AnswersTaken& taken);
 
 // One answer taken by the pair loop, 'A' or 'B': one write. A replayed answer is in the file
 // already. The disk is synced when the last sync is a second old.
 void record_answer(char answer);
+
+// The last answer taken is taken back: the file loses it, and is synced as after an answer.
+void take_back_answer();
 
 // A wait found no key waiting (the pairs, the menu, any key, a pause): answers written since the
 // last sync go to the disk once that sync is a second old, so an answer, the last one too,

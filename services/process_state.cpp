@@ -18,7 +18,7 @@ void reset_process_state(LifetimeHost& host) {
   attach_display(nullptr);
   attach_key_source(nullptr, true);
   reset_console();
-  start_answer_journal("");
+  start_answer_journal({});
   start_program(host);
 }
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -28,6 +29,21 @@ namespace {
 using testing::read_file;
 using testing::ScratchDirectory;
 using testing::write_file;
+
+// The journal in the one file `path`; "" for none.
+void start_journal_at(const std::string& path) {
+  JournalPlace place;
+  if (!path.empty()) {
+    place.kind = JournalPlace::Kind::file;
+    place.path = path;
+  }
+  start_answer_journal(place);
+}
+
+// What the pairs of every pair's order take of a journal of `n` items: one answer a pair.
+AnswersTaken every_pair(std::size_t n) {
+  return [n](std::string_view answers) { return std::min(answers.size(), n * (n - 1) / 2); };
+}
 
 std::vector<Text> texts(const std::vector<std::string>& items) {
   std::vector<Text> out;
@@ -55,9 +71,50 @@ TEST(JournalFormat, TheHashIsFnv1a64OverEachItemAndACr) {
   }
 }
 
-TEST(JournalFormat, TheHeaderLineNamesFormatCountAndHash) {
-  EXPECT_EQ(journal_header({4, 0xb7c3675784f04eb1ULL}), "DUELSORT journal 1 4 b7c3675784f04eb1\n");
-  EXPECT_EQ(journal_header({0, 0x1ULL}), "DUELSORT journal 1 0 0000000000000001\n");
+TEST(JournalFormat, TheHeaderLineNamesFormatCountHashAndAnyOrderButEveryPairs) {
+  EXPECT_EQ(journal_header({4, 0xb7c3675784f04eb1ULL, ""}),
+            "DUELSORT journal 1 4 b7c3675784f04eb1\n");
+  EXPECT_EQ(journal_header({0, 0x1ULL, ""}), "DUELSORT journal 1 0 0000000000000001\n");
+  EXPECT_EQ(journal_header({4, 0xb7c3675784f04eb1ULL, "fewest"}),
+            "DUELSORT journal 1 4 b7c3675784f04eb1 fewest\n");
+  EXPECT_EQ(journal_file_name({4, 0xb7c3675784f04eb1ULL, ""}), "b7c3675784f04eb1.journal");
+  EXPECT_EQ(journal_file_name({4, 0x1ULL, "fewest"}), "0000000000000001.fewest.journal");
+}
+
+TEST(JournalPlace, TheSettingThenTheStateDirectoryOfXdgOrHome) {
+  using Kind = JournalPlace::Kind;
+  const ScratchDirectory scratch;
+  const std::string dir = scratch.path().string();
+  struct Row {
+    const char* setting;
+    const char* state_home;
+    const char* home;
+    Kind kind;
+    std::string path;
+    bool state_directory;
+  };
+  const Row rows[] = {
+      {nullptr, "/x/state", "/home/u", Kind::per_list, "/x/state/duelsort", true},
+      {"", "/x/state", "/home/u", Kind::per_list, "/x/state/duelsort", true},
+      {nullptr, nullptr, "/home/u", Kind::per_list, "/home/u/.local/state/duelsort", true},
+      {nullptr, "", "/home/u", Kind::per_list, "/home/u/.local/state/duelsort", true},
+      {nullptr, "relative", "/home/u", Kind::per_list, "/home/u/.local/state/duelsort", true},
+      {"off", "/x/state", "/home/u", Kind::off, "", false},
+      {dir.c_str(), "/x/state", "/home/u", Kind::per_list, dir, false},
+      {"answers.jnl", "/x/state", "/home/u", Kind::file, "answers.jnl", false},
+      {"/no/such/dir/", nullptr, nullptr, Kind::file, "/no/such/dir/", false},
+  };
+  for (const Row& row : rows) {
+    const JournalPlace place = journal_place(row.setting, row.state_home, row.home);
+    const std::string what = row.setting ? row.setting : "(unset)";
+    EXPECT_EQ(place.kind, row.kind) << what;
+    EXPECT_EQ(place.path, row.path) << what;
+    EXPECT_EQ(place.state_directory, row.state_directory) << what;
+    EXPECT_EQ(place.unusable, "") << what;
+  }
+  const JournalPlace nowhere = journal_place(nullptr, "", nullptr);
+  EXPECT_EQ(nowhere.kind, Kind::per_list);
+  EXPECT_EQ(nowhere.unusable, "no state directory: neither XDG_STATE_HOME nor HOME is set");
 }
 
 TEST(JournalFormat, OnlyTheHeaderLineAndAsAndBsAreAJournal) {
@@ -85,6 +142,11 @@ TEST(JournalFormat, OnlyTheHeaderLineAndAsAndBsAreAJournal) {
       {"DUELSORT journal 1 12  00ff00ff00ff00ff\n", false, ""},
       {"DUELSORT journal 1 12 00ff00ff00ff00ff \n", false, ""},
       {"DUELSORT journal 1 12 00ff00ff00ff00ff\r\n", false, ""},
+      {"DUELSORT journal 1 12 00ff00ff00ff00ff fewest\nBA", true, "BA"},
+      {"DUELSORT journal 1 12 00ff00ff00ff00ff Fewest\n", false, ""},
+      {"DUELSORT journal 1 12 00ff00ff00ff00ff fewest \n", false, ""},
+      {"DUELSORT journal 1 12 00ff00ff00ff00ff few-est\n", false, ""},
+      {"DUELSORT journal 1 12 00ff00ff00ff00ff  fewest\n", false, ""},
       {"Apples\r\nBananas\r\n", false, ""},
       {std::string("\0\x01\x02", 3), false, ""},
   };
@@ -97,7 +159,10 @@ TEST(JournalFormat, OnlyTheHeaderLineAndAsAndBsAreAJournal) {
   }
   const auto parsed = parse_journal(header + "AB");
   ASSERT_TRUE(parsed);
-  EXPECT_EQ(parsed->header, (JournalHeader{12, 0x00ff00ff00ff00ffULL}));
+  EXPECT_EQ(parsed->header, (JournalHeader{12, 0x00ff00ff00ff00ffULL, ""}));
+  const auto ordered = parse_journal("DUELSORT journal 1 3 0000000000000001 fewest\n");
+  ASSERT_TRUE(ordered);
+  EXPECT_EQ(ordered->header, (JournalHeader{3, 0x1ULL, "fewest"}));
 }
 
 // Monotonic time that moves only when a test moves it.
@@ -109,7 +174,7 @@ class Journal : public ::testing::Test {
   void SetUp() override {
     set_clock(&clock);
     attach_key_source(&keys, true);
-    start_answer_journal(path());
+    start_journal_at(path());
   }
 
   std::string path() const { return (scratch / "answers.jnl").string(); }
@@ -119,7 +184,7 @@ class Journal : public ::testing::Test {
 
   void begin(const std::vector<std::string>& items = kFruit) {
     const std::vector<Text> list = texts(items);
-    begin_answer_journal(list);
+    begin_answer_journal(list, "", every_pair(list.size()));
   }
   // The keys the keyboard gives, up to `count` of them, until none is waiting.
   std::string polled(int count) {
@@ -177,7 +242,7 @@ TEST_F(Journal, AnythingElseInTheFileBecomesFileOldAndANewJournalBegins) {
                     6)}) {
     write_file(path(), before);
     write_file(old_path(), "an older one");
-    start_answer_journal(path());
+    start_journal_at(path());
     begin();
     EXPECT_EQ(read_file(old_path()), before);
     EXPECT_EQ(file(), kFruitHeader);
@@ -220,7 +285,7 @@ TEST_F(Journal, AFileThatCannotBeUsedTurnsTheJournalOffAndLeavesEverythingAsItWa
   };
   for (const Row& row : rows) {
     const std::string at = row.make(scratch.path());
-    start_answer_journal(at);
+    start_journal_at(at);
     keys.type("b");
     begin();
     EXPECT_FALSE(answer_journal_status().on) << row.what;
@@ -254,9 +319,9 @@ TEST_F(Journal, TheListsOwnFileIsNeverTheJournal) {
   };
   for (const std::string& at : {(scratch / "list.txt").string(), std::string("list.txt"),
                                 std::string("./linked.txt"), (scratch / "pointer.txt").string()}) {
-    start_answer_journal(at);
+    start_journal_at(at);
     keys.type("b");
-    begin_answer_journal(load("LIST.TXT"));
+    begin_answer_journal(load("LIST.TXT"), "", every_pair(4));
     EXPECT_FALSE(answer_journal_status().on) << at;
     EXPECT_EQ(answer_journal_problem(), "duelsort: the answer journal is off for this run: " + at +
                                             " is the file the list was loaded from");
@@ -268,8 +333,8 @@ TEST_F(Journal, TheListsOwnFileIsNeverTheJournal) {
   }
   // Another list loaded since: the same journal is an ordinary foreign file again.
   write_file(scratch / "other.txt", "fig\r\n");
-  start_answer_journal("list.txt");
-  begin_answer_journal(load("OTHER.TXT"));
+  start_journal_at("list.txt");
+  begin_answer_journal(load("OTHER.TXT"), "", every_pair(1));
   EXPECT_TRUE(answer_journal_status().on);
   EXPECT_EQ(read_file(scratch / "list.txt.old"), list);
 }
@@ -309,9 +374,9 @@ TEST_F(Journal, AFullDiskPartWayTurnsItOffAndKeepsWhatWasWritten) {
     std::vector<std::string> items;
     for (int k = 0; k < 91; ++k) items.push_back("item " + std::to_string(k));
     const std::vector<Text> list = texts(items);
-    const std::string header = journal_header({91, list_hash(list)});
+    const std::string header = journal_header({91, list_hash(list), ""});
     write_file(path(), header + std::string(4096 - header.size(), 'A'));
-    begin_answer_journal(list);
+    begin_answer_journal(list, "", every_pair(list.size()));
     for (std::size_t i = 0; i < 4096 - header.size(); ++i) (void)poll_key();
     for (std::size_t i = 0; i < 4096 - header.size(); ++i) record_answer('A');
     const bool on_before = answer_journal_status().on;
@@ -370,7 +435,7 @@ TEST_F(Journal, EveryEndButTheRemovalLeavesTheFileForTheNextRun) {
   EXPECT_EQ(file(), kFruitHeader + "B");
 
   start_program(quiet_lifetime_host());
-  start_answer_journal(path());
+  start_journal_at(path());
   begin();
   EXPECT_EQ(polled(3), "B");
   remove_answer_journal();
@@ -380,7 +445,7 @@ TEST_F(Journal, EveryEndButTheRemovalLeavesTheFileForTheNextRun) {
 
 TEST_F(Journal, WithoutASettingNothingIsReadOrWritten) {
   write_file(path(), kFruitHeader + "AB");
-  start_answer_journal("");
+  start_journal_at("");
   keys.type("a");
   begin();
   EXPECT_EQ(polled(3), "a");
@@ -389,6 +454,66 @@ TEST_F(Journal, WithoutASettingNothingIsReadOrWritten) {
   EXPECT_EQ(file(), kFruitHeader + "AB");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 1);
   EXPECT_EQ(answer_journal_problem(), "");
+}
+
+// One file a list and order in a directory of journals; the state directory is made with its
+// parents when the first list loads.
+TEST_F(Journal, APerListPlaceKeepsEachListAndOrderInAFileOfItsOwn) {
+  JournalPlace place;
+  place.kind = JournalPlace::Kind::per_list;
+  place.path = (scratch / "state" / "duelsort").string();
+  place.state_directory = true;
+  start_answer_journal(place);
+  const std::filesystem::path full = scratch / "state" / "duelsort" / "b7c3675784f04eb1.journal";
+  const std::filesystem::path fewest = full.parent_path() / "b7c3675784f04eb1.fewest.journal";
+  begin();
+  record_answer('B');
+  EXPECT_EQ(read_file(full), kFruitHeader + "B");
+  using std::filesystem::perms;
+  EXPECT_EQ(std::filesystem::status(full).permissions(), perms::owner_read | perms::owner_write);
+  for (const auto& made : {scratch / "state", scratch / "state" / "duelsort"}) {
+    EXPECT_EQ(std::filesystem::status(made).permissions(), perms::owner_all) << made;
+  }
+  // The other order's journal of the same list: a file of its own, so neither replays into
+  // the other.
+  start_answer_journal(place);
+  const std::vector<Text> list = texts(kFruit);
+  begin_answer_journal(list, "fewest", every_pair(4));
+  EXPECT_EQ(polled(3), "") << "nothing replayed";
+  record_answer('A');
+  EXPECT_EQ(read_file(fewest), "DUELSORT journal 1 4 b7c3675784f04eb1 fewest\nA");
+  EXPECT_EQ(read_file(full), kFruitHeader + "B");
+  remove_answer_journal();
+  EXPECT_FALSE(exists(fewest.string()));
+  EXPECT_TRUE(exists(full.string()));
+}
+
+TEST_F(Journal, AnAnswerTakenBackLeavesTheFileAndIsSyncedAsAnAnswerIs) {
+  write_file(path(), kFruitHeader + "BAB");
+  begin();
+  EXPECT_EQ(polled(10), "BAB");
+  for (const char answer : std::string("BAB")) record_answer(answer);
+  take_back_answer();  // a replayed answer
+  EXPECT_EQ(file(), kFruitHeader + "BA");
+  EXPECT_EQ(answer_journal_status().syncs, 0) << "within the first second";
+  record_answer('A');
+  record_answer('A');
+  EXPECT_EQ(file(), kFruitHeader + "BAAA");
+  clock.sleep_for(std::chrono::milliseconds(1000));
+  take_back_answer();
+  take_back_answer();
+  EXPECT_EQ(file(), kFruitHeader + "BA");
+  EXPECT_EQ(answer_journal_status().syncs, 1) << "the second's due sync";
+  EXPECT_EQ(answer_journal_status().answers_in_file, 2);
+  record_answer('B');
+  EXPECT_EQ(file(), kFruitHeader + "BAB");
+  // Taken back to none: the file keeps its header, and the next run replays nothing.
+  for (int k = 0; k < 4; ++k) take_back_answer();
+  EXPECT_EQ(file(), kFruitHeader);
+  record_answer('A');
+  EXPECT_EQ(file(), kFruitHeader + "A");
+  remove_answer_journal();
+  EXPECT_FALSE(exists(path()));
 }
 
 }  // namespace

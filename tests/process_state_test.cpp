@@ -179,9 +179,12 @@ TEST(ProcessState, AResetLeavesEveryPieceAsAFreshProcessHasIt) {
   unsetenv("DUELSORT_LPT2");
   ASSERT_TRUE(last_input_file());
 
-  start_answer_journal((scratch / "answers.jnl").string());
+  JournalPlace place;
+  place.kind = JournalPlace::Kind::file;
+  place.path = (scratch / "answers.jnl").string();
+  start_answer_journal(place);
   const std::vector<Text> items{Text("apple"), Text("banana")};
-  begin_answer_journal(items);
+  begin_answer_journal(items, "", [](std::string_view answers) { return answers.size(); });
   record_answer('A');
   ASSERT_TRUE(answer_journal_status().on);
 

@@ -122,6 +122,8 @@ class Session:
     def __init__(self, args=None, cwd=None, env=None, width=80, height=25, term="xterm-256color",
                  stdin=None, stdout=None, stderr=None, program=None, job_shell=False):
         self.dir = tempfile.mkdtemp(prefix="duelsort-e2e-")
+        # Beside the directory the program may run in, which some tests list.
+        self.state_dir = tempfile.mkdtemp(prefix="duelsort-state-")
         self.cwd = cwd or self.dir
         self.socket = "duelsort-" + uuid.uuid4().hex[:12]
         self.status_file = os.path.join(self.dir, "status")
@@ -144,7 +146,7 @@ class Session:
         # A state directory of the session's own, so that no journal is read from or left in the
         # user's home; a test that resumes a run gives the sessions one directory of its own.
         environment = {"TERM": term, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
-                       "XDG_STATE_HOME": os.path.join(self.dir, "state")}
+                       "XDG_STATE_HOME": self.state_dir}
         environment.update(env or {})
         # A value of None takes the variable away (TMUX, which the pane itself gets from tmux).
         exports = " ".join([f"-u {k}" for k, v in environment.items() if v is None] +
@@ -188,6 +190,7 @@ class Session:
             except FileNotFoundError:
                 pass
         shutil.rmtree(self.dir, ignore_errors=True)
+        shutil.rmtree(self.state_dir, ignore_errors=True)
 
     @staticmethod
     def _end_leftover(pid, grace=2.0):

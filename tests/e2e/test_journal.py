@@ -1,12 +1,14 @@
-"""The answer journal (DUELSORT_JOURNAL) seen from outside: a run cut short loses no answers,
-the next run replays them, the normal end removes the file, another list's file is kept aside,
-and a journal that cannot be used changes no screen."""
+"""The answer journal seen from outside: kept by default, one file per list in the state
+directory, or in the one file or the directory DUELSORT_JOURNAL names. A run cut short loses no
+answers, the next run replays them, the normal end removes the file, another list's file is kept
+aside, a journal that cannot be used changes no screen, and DUELSORT_JOURNAL=off keeps none."""
 
 import os
 import random
 import shlex
 import shutil
 import signal
+import stat
 import subprocess
 import tempfile
 import unittest
@@ -30,11 +32,14 @@ def list_hash(items):
 
 
 HEADER = f"DUELSORT journal 1 {len(ITEMS)} {list_hash(ITEMS):016x}\n".encode()
+OTHER_ITEMS = [f"Stone {name}" for name in "Agate Basalt Chalk Diorite Flint Gneiss".split()]
+OTHER_PAIRS = [(i, j) for i in range(len(OTHER_ITEMS)) for j in range(i + 1, len(OTHER_ITEMS))]
+OTHER_HEADER = f"DUELSORT journal 1 {len(OTHER_ITEMS)} {list_hash(OTHER_ITEMS):016x}\n".encode()
 
 
-def pair_shown(k):
+def pair_shown(k, items=ITEMS, pairs=PAIRS):
     """The k-th pair (0-based) stands on rows 18 and 20, waiting for its answer."""
-    a, b = (ITEMS[n] for n in PAIRS[k])
+    a, b = (items[n] for n in pairs[k])
 
     def shown(rows):
         return (rows[17][14:14 + len(a)] == a and rows[19][14:14 + len(b)] == b
@@ -47,15 +52,23 @@ def read(path):
         return f.read()
 
 
+def mode(path):
+    return stat.S_IMODE(os.stat(path).st_mode)
+
+
 class JournalTest(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="duelsort-journal-")
         self.addCleanup(shutil.rmtree, self.work, True)
         rs.write_list(self.work, "trees.txt", ITEMS)
         self.journal = os.path.join(self.work, "answers.jnl")
+        # The state directory that every session of a test shares, as one user's runs do.
+        self.state = os.path.join(self.work, "state")
+        self.default = os.path.join(self.state, "duelsort", f"{list_hash(ITEMS):016x}.journal")
 
     def session(self, journal=None, **options):
-        env = dict(options.pop("env", {}))
+        env = {"XDG_STATE_HOME": self.state}
+        env.update(options.pop("env", {}))
         if journal is not None:
             env["DUELSORT_JOURNAL"] = journal
         return Session(cwd=self.work, env=env, **options)
@@ -70,7 +83,7 @@ class JournalTest(unittest.TestCase):
 
     def reference_report(self):
         """The report of one uninterrupted run with the same answers, without a journal."""
-        with self.session() as s:
+        with self.session("off") as s:
             rs.start_list(s, "trees.txt")
             s.type(ANSWERS)
             report = self.finish_with_file_report(s)
@@ -79,32 +92,89 @@ class JournalTest(unittest.TestCase):
 
     def test_a_run_cut_short_is_replayed_and_the_normal_end_removes_the_journal(self):
         reference = self.reference_report()
-        for sig, status in ((signal.SIGHUP, 128 + signal.SIGHUP),
-                            (signal.SIGKILL, 128 + signal.SIGKILL)):
-            with self.subTest(signal.Signals(sig).name):
-                with self.session(self.journal) as s:
+        for place, setting, journal, sig in (
+                ("no setting", None, self.default, signal.SIGHUP),
+                ("no setting", "", self.default, signal.SIGKILL),
+                ("a file", self.journal, self.journal, signal.SIGHUP),
+                ("a file", self.journal, self.journal, signal.SIGKILL)):
+            with self.subTest(place, signal=signal.Signals(sig).name):
+                with self.session(setting) as s:
                     rs.start_list(s, "trees.txt")
                     s.wait_until(pair_shown(0), "the first pair")
                     s.type(ANSWERS[:CUT])
                     answered = s.wait_until(pair_shown(CUT), "the first pair not answered")
-                    self.assertEqual(read(self.journal), HEADER + ANSWERS[:CUT].encode())
+                    self.assertEqual(read(journal), HEADER + ANSWERS[:CUT].encode())
                     os.kill(s.pid(), sig)
-                    self.assertEqual(s.wait_exit(), status)
-                self.assertEqual(read(self.journal), HEADER + ANSWERS[:CUT].encode())
-                with self.session(self.journal) as s:
+                    self.assertEqual(s.wait_exit(), 128 + sig)
+                self.assertEqual(read(journal), HEADER + ANSWERS[:CUT].encode())
+                if journal == self.default:
+                    self.assertEqual(mode(os.path.dirname(journal)), 0o700)
+                    self.assertEqual(mode(self.state), 0o700, "made with its parents")
+                    self.assertEqual(mode(journal), 0o600)
+                with self.session(setting) as s:
                     rs.start_list(s, "trees.txt")
                     # The answered pairs pass by; the program waits at the first one not answered,
                     # on the screen that answering them by hand left.
                     replayed = s.wait_until(pair_shown(CUT), "the first pair not answered")
                     self.assertEqual(replayed, answered)
-                    self.assertEqual(read(self.journal), HEADER + ANSWERS[:CUT].encode(),
+                    self.assertEqual(read(journal), HEADER + ANSWERS[:CUT].encode(),
                                      "replayed answers are not written again")
                     s.type(ANSWERS[CUT:])
                     rs.wait_for_menu(s)
-                    self.assertEqual(read(self.journal), HEADER + ANSWERS.encode())
+                    self.assertEqual(read(journal), HEADER + ANSWERS.encode())
                     self.assertEqual(self.finish_with_file_report(s), reference)
-                self.assertFalse(os.path.exists(self.journal), "removed at the normal end")
-                self.assertFalse(os.path.exists(self.journal + ".old"))
+                self.assertFalse(os.path.exists(journal), "removed at the normal end")
+                self.assertFalse(os.path.exists(journal + ".old"))
+                self.assertEqual(sorted(os.listdir(self.work)), ["DUELSORT.DAT", "state",
+                                                                 "trees.txt"])
+                os.remove(os.path.join(self.work, "DUELSORT.DAT"))
+
+    def cut_short(self, name, items, pairs, answers, setting=None, replayed=0):
+        """A run of the list `name` killed after `answers`, the first `replayed` of them from
+        its journal."""
+        with self.session(setting) as s:
+            rs.start_list(s, name)
+            s.wait_until(pair_shown(replayed, items, pairs), "the first pair not replayed")
+            s.type(answers[replayed:])
+            s.wait_until(pair_shown(len(answers), items, pairs), "the first pair not answered")
+            os.kill(s.pid(), signal.SIGKILL)
+            s.wait_exit()
+
+    def resumes(self, name, items, pairs, answered, setting=None):
+        """A run of the list `name` replays `answered` answers, then goes on to the menu."""
+        with self.session(setting) as s:
+            rs.start_list(s, name)
+            s.wait_until(pair_shown(answered, items, pairs), f"{name}'s first pair not answered")
+            s.type("a" * (len(pairs) - answered))
+            self.finish_with_file_report(s)
+
+    def test_two_lists_ranked_in_turns_keep_both(self):
+        rs.write_list(self.work, "stones.txt", OTHER_ITEMS)
+        self.cut_short("trees.txt", ITEMS, PAIRS, ANSWERS[:7])
+        self.cut_short("stones.txt", OTHER_ITEMS, OTHER_PAIRS, "BBAB")
+        self.cut_short("trees.txt", ITEMS, PAIRS, ANSWERS[:12], replayed=7)
+        kept = os.path.join(self.state, "duelsort")
+        stones = os.path.join(kept, f"{list_hash(OTHER_ITEMS):016x}.journal")
+        self.assertEqual(sorted(os.listdir(kept)), sorted(map(os.path.basename,
+                                                              [self.default, stones])))
+        self.assertEqual(read(self.default), HEADER + ANSWERS[:12].encode())
+        self.assertEqual(read(stones), OTHER_HEADER + b"BBAB")
+        self.resumes("stones.txt", OTHER_ITEMS, OTHER_PAIRS, 4)
+        self.resumes("trees.txt", ITEMS, PAIRS, 12)
+        self.assertEqual(os.listdir(kept), [], "each removed at its own normal end")
+
+    def test_a_directory_setting_keeps_one_file_a_list_there(self):
+        directory = os.path.join(self.work, "journals")
+        os.mkdir(directory, 0o755)
+        self.cut_short("trees.txt", ITEMS, PAIRS, ANSWERS[:3], setting=directory)
+        kept = os.path.join(directory, os.path.basename(self.default))
+        self.assertEqual(os.listdir(directory), [os.path.basename(kept)])
+        self.assertEqual(read(kept), HEADER + ANSWERS[:3].encode())
+        self.assertEqual(mode(kept), 0o600)
+        self.assertEqual(mode(directory), 0o755, "a directory the user names stays as it is")
+        self.assertFalse(os.path.exists(self.state), "nothing in the state directory")
+        self.resumes("trees.txt", ITEMS, PAIRS, 3, setting=directory)
+        self.assertEqual(os.listdir(directory), [])
 
     def test_an_untrapped_error_at_the_menu_keeps_the_journal_for_the_next_run(self):
         reference = self.reference_report()
@@ -191,10 +261,10 @@ class JournalTest(unittest.TestCase):
                     "something else was written to it"])
                 os.remove(journal)
 
-    def screens(self, journal, stderr):
+    def screens(self, journal, stderr, env=None):
         """The screens of one session (first pair, menu, another output, end); its status."""
         shots = []
-        with self.session(journal, stderr=stderr) as s:
+        with self.session(journal, stderr=stderr, env=env or {}) as s:
             rs.start_list(s, "trees.txt")
             shots.append(s.wait_until(pair_shown(0), "the first pair"))
             s.type(ANSWERS[:CUT])
@@ -213,16 +283,19 @@ class JournalTest(unittest.TestCase):
         expected, status = self.screens(None, quiet)
         self.assertEqual(status, 0)
         self.assertEqual(read(quiet), b"")
-        directory = os.path.join(self.work, "a-directory")
-        os.mkdir(directory)
         listed = read(os.path.join(self.work, "trees.txt"))
-        for what, journal in (("a directory", directory),
-                              ("in a missing directory",
-                               os.path.join(self.work, "missing", "answers.jnl")),
-                              ("the list's own file", "trees.txt")):
+        under_a_file = os.path.join(self.work, "trees.txt", "state")
+        for what, journal, env, said in (
+                ("in a missing directory", os.path.join(self.work, "missing", "answers.jnl"), {},
+                 "missing/answers.jnl"),
+                ("the list's own file", "trees.txt", {}, "trees.txt"),
+                ("no HOME and no XDG_STATE_HOME", None, {"HOME": None, "XDG_STATE_HOME": None},
+                 "no state directory: neither XDG_STATE_HOME nor HOME is set"),
+                ("a state directory that cannot be made", None, {"XDG_STATE_HOME": under_a_file},
+                 f"cannot make the directory {under_a_file}/duelsort: Not a directory")):
             with self.subTest(what):
                 errors = os.path.join(self.work, "errors")
-                shots, status = self.screens(journal, errors)
+                shots, status = self.screens(journal, errors, env)
                 self.assertEqual(status, 0)
                 for shot, want in zip(shots, expected):
                     self.assertEqual(shot, want)
@@ -230,8 +303,7 @@ class JournalTest(unittest.TestCase):
                 self.assertEqual(len(lines), 1, lines)
                 self.assertTrue(lines[0].startswith(
                     "duelsort: the answer journal is off for this run: "), lines[0])
-                self.assertIn(journal, lines[0])
-        self.assertTrue(os.path.isdir(directory))
+                self.assertIn(said, lines[0])
         self.assertFalse(os.path.exists(os.path.join(self.work, "missing")))
         self.assertEqual(read(os.path.join(self.work, "trees.txt")), listed)
         self.assertFalse(os.path.exists(os.path.join(self.work, "trees.txt.old")))
@@ -275,17 +347,25 @@ class JournalTest(unittest.TestCase):
         self.assertEqual(len(lines), 1, lines)
         self.assertIn(f"cannot write {journal}: No space left on device", lines[0])
 
-    def test_without_the_setting_no_file_appears(self):
-        for what, journal in (("not set", None), ("empty", "")):
-            with self.subTest(what), self.session(journal) as s:
-                rs.start_list(s, "trees.txt")
-                s.type(ANSWERS)
-                rs.wait_for_menu(s)
-                s.type("f")
-                s.wait_for(rs.ANOTHER)
-                self.assertEqual(sorted(os.listdir(self.work)), ["DUELSORT.DAT", "trees.txt"])
-                rs.end_session(s)
-                self.assertEqual(sorted(os.listdir(self.work)), ["DUELSORT.DAT", "trees.txt"])
+    def test_off_reads_and_writes_nothing(self):
+        os.makedirs(os.path.dirname(self.default))
+        kept = HEADER + ANSWERS[:CUT].encode()
+        with open(self.default, "wb") as f:
+            f.write(kept)
+        with self.session("off") as s:
+            rs.start_list(s, "trees.txt")
+            s.wait_until(pair_shown(0), "the first pair: nothing replayed")
+            s.type(ANSWERS[:3])
+            s.wait_until(pair_shown(3), "the fourth pair")
+            self.assertEqual(read(self.default), kept)
+            s.type(ANSWERS[3:])
+            rs.wait_for_menu(s)
+            s.type("f")
+            rs.end_session(s)
+        self.assertEqual(read(self.default), kept, "not removed at the normal end either")
+        self.assertEqual(os.listdir(os.path.dirname(self.default)), [
+            os.path.basename(self.default)])
+        self.assertEqual(sorted(os.listdir(self.work)), ["DUELSORT.DAT", "state", "trees.txt"])
 
 
 if __name__ == "__main__":
