@@ -1,16 +1,23 @@
 #!/usr/bin/env python3
-"""Two figures of the ranking program on a pseudo-terminal of 80x25 (TERM=xterm-256color).
+"""Figures of the ranking program on a pseudo-terminal of 80x25 (TERM=xterm-256color).
 
   pairs    40 varied items; one key per pair, the next key only once the next pair is on the
            screen (read back through a terminal emulator): bytes per pair screen, key-to-frame
            latency p50 and p99.
   session  200 items answered through standard input from a file (19,900 answers, then F and N),
-           the screen on the pseudo-terminal: wall time and peak resident memory.
-  journal  the same session, alternately without and with the answer journal (DUELSORT_JOURNAL,
-           one write per answer and a sync a second), 11 runs each: median wall times and the
-           journal's cost in per cent.
+           the screen on the pseudo-terminal, the journal off: wall time and peak resident memory.
+  journal  the same session, alternately with the journal off (DUELSORT_JOURNAL=off) and kept
+           where it is by default (one write per answer and a sync a second), 11 runs each:
+           median wall times and the journal's cost in per cent.
+  orders   10, 50, 100 and 200 items, answered from a file by a seeded random user and by one who
+           answers by a hidden order, in the full and the fewest order (DUELSORT_PAIRS=fewest):
+           the answers each needed, wall time and bytes to the terminal. The answers come from
+           build/bench/pair_count_bench, which also prints them next to n(n-1)/2 and
+           ceil(log2(n!)).
 
-Usage: bench/session_bench.py [--bin build/duelsort] [pairs|session|journal ...]
+Every run keeps its state (the journal) in a scratch directory of its own.
+
+Usage: bench/session_bench.py [--bin build/duelsort] [pairs|session|journal|orders ...]
 Needs the terminal emulator module pyte (Debian: python3-pyte).
 """
 
@@ -41,14 +48,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 class Terminal:
     """The program on a pseudo-terminal, with an emulator that keeps the screen it draws."""
 
-    def __init__(self, binary, cwd, stdin_path=None, emulate=True, journal=None):
+    def __init__(self, binary, cwd, stdin_path=None, emulate=True, settings=None):
         self.master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
-        env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        env.pop("COLORTERM", None)
-        env.pop("DUELSORT_JOURNAL", None)
-        if journal:
-            env["DUELSORT_JOURNAL"] = journal
+        env = {k: v for k, v in os.environ.items()
+               if k != "COLORTERM" and not k.startswith("DUELSORT_")}
+        env.update(TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8",
+                   XDG_STATE_HOME=os.path.join(cwd, "state"))
+        env.update(settings or {})
         stdin = open(stdin_path, "rb") if stdin_path else slave
 
         def take_terminal():
@@ -186,22 +193,28 @@ def bench_pairs(binary):
           f"{statistics.median(latencies) * 1000:.2f} ms, p99 {q[98] * 1000:.2f} ms; exit {status}")
 
 
-def session_once(binary, journal=False):
-    """One 200-item session from a key file: (wall s, peak kB, terminal bytes, report, status,
-    the program's CPU time in s)."""
+OFF = {"DUELSORT_JOURNAL": "off"}
+
+
+def session_once(binary, settings=None, count=200, answers=None):
+    """One session of `count` items from a key file, with `answers` (A and B) or else a seeded
+    random answer to each of the full order's pairs: (wall s, peak kB, terminal bytes, report,
+    status, the program's CPU time in s)."""
     rng = random.Random(200)
-    items = [f"item {k:03d} " + "x" * rng.randint(0, 50) for k in range(1, 201)]
+    items = [f"item {k:03d} " + "x" * rng.randint(0, 50) for k in range(1, 201)][:count]
+    if answers is None:
+        answers = bytes(rng.choice(b"ab") for _ in range(count * (count - 1) // 2))
     with tempfile.TemporaryDirectory() as cwd:
         write_items(cwd, items)
         keys = os.path.join(cwd, "keys")
         with open(keys, "wb") as f:
-            f.write(b"items.txt\r" + bytes(rng.choice(b"ab") for _ in range(19900)) + b"fn")
-        journal_path = os.path.join(cwd, "answers.jnl") if journal else None
+            f.write(b"items.txt\r" + answers + b"fn")
         started = time.perf_counter()
-        term = Terminal(binary, cwd, stdin_path=keys, emulate=False, journal=journal_path)
+        term = Terminal(binary, cwd, stdin_path=keys, emulate=False, settings=settings)
         status, peak_kb = term.finish()
         wall = time.perf_counter() - started
-        if journal_path and os.path.exists(journal_path):
+        kept = os.path.join(cwd, "state", "duelsort")
+        if os.path.isdir(kept) and os.listdir(kept):
             raise RuntimeError("the journal was not removed at the normal end")
         with open(os.path.join(cwd, "DUELSORT.DAT"), "rb") as f:
             report = f.read()
@@ -212,10 +225,11 @@ PAUSE = 1.0  # " DUELSORT.DAT created " is held for one second by design
 
 
 def bench_session(binary):
-    wall, peak_kb, total_bytes, report, status, _ = session_once(binary)
+    wall, peak_kb, total_bytes, report, status, _ = session_once(binary, OFF)
     lines = report.split(b"\r\n")
     tally_sum = sum(int(line[:3]) for line in lines[2:-1])
-    print(f"session: 200 items, 19900 answers: wall {wall:.3f} s ({wall - PAUSE:.3f} s without "
+    print(f"session: 200 items, 19900 answers, no journal: wall {wall:.3f} s ({wall - PAUSE:.3f} s "
+          f"without "
           f"the one-second pause after F), peak resident "
           f"{peak_kb / 1024:.1f} MB, {total_bytes} bytes to the terminal "
           f"({total_bytes / 19900:.1f} per pair), report of "
@@ -228,7 +242,7 @@ def bench_journal(binary, runs=11):
     reports = set()
     for _ in range(runs):  # alternately, so that a busy moment of the machine hits both
         for journal, walls in ((False, plain), (True, journalled)):
-            wall, _, _, report, status, seconds = session_once(binary, journal)
+            wall, _, _, report, status, seconds = session_once(binary, None if journal else OFF)
             if status != 0:
                 raise RuntimeError(f"exit {status}")
             walls.append(wall - PAUSE)
@@ -238,21 +252,54 @@ def bench_journal(binary, runs=11):
         raise RuntimeError("the journal changed the report")
     without, with_journal = statistics.median(plain), statistics.median(journalled)
     print(f"journal: 200 items, 19900 answers, {runs} runs each, without the one-second pause: "
-          f"median {without:.3f} s without the journal, {with_journal:.3f} s with it "
+          f"median {without:.3f} s with DUELSORT_JOURNAL=off, {with_journal:.3f} s with the "
+          f"journal in its default place "
           f"({(with_journal / without - 1) * 100:+.1f}%); "
           f"ranges {min(plain):.3f}-{max(plain):.3f} s and "
           f"{min(journalled):.3f}-{max(journalled):.3f} s; the program's CPU time (user + "
           f"system) {statistics.median(cpu[False]):.3f} s and {statistics.median(cpu[True]):.3f} s")
 
 
+def ranking_of(report):
+    """The report's listing lines (tally and item), in order."""
+    return report.split(b"\r\n")[2:-1]
+
+
+def bench_orders(binary):
+    counter = os.path.join(os.path.dirname(binary), "bench", "pair_count_bench")
+    print(subprocess.run([counter], check=True, capture_output=True, text=True).stdout, end="")
+    print(f"{'n':>5} {'user':>7} {'order':>7} {'answers':>8} {'wall s':>8} {'bytes':>9} "
+          f"{'per answer':>10}")
+    for n in (10, 50, 100, 200):
+        for user in ("random", "hidden"):
+            reports = {}
+            for order in ("full", "fewest"):
+                answers = subprocess.run([counter, order, str(n), user, "2024"], check=True,
+                                         capture_output=True).stdout
+                wall, _, total_bytes, report, status, _ = session_once(
+                    binary, {"DUELSORT_PAIRS": order}, n, answers.lower())
+                if status != 0:
+                    raise RuntimeError(f"exit {status}")
+                reports[order] = ranking_of(report)
+                print(f"{n:5d} {user:>7} {order:>7} {len(answers):8d} {wall - PAUSE:8.3f} "
+                      f"{total_bytes:9d} {total_bytes / len(answers):10.1f}")
+            # A hidden order is ranked exactly by both: one point apart from n-1 down to 0.
+            tallies = [int(line[:3]) for line in reports["fewest"]]
+            if tallies != list(range(n - 1, -1, -1)):
+                raise RuntimeError("the fewest order's tallies are not n-1 down to 0")
+            if user == "hidden" and reports["full"] != reports["fewest"]:
+                raise RuntimeError("the orders ranked a hidden order differently")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", default=os.path.join(HERE, "..", "build", "duelsort"))
-    parser.add_argument("which", nargs="*", default=["pairs", "session", "journal"])
+    parser.add_argument("which", nargs="*", default=["pairs", "session", "journal", "orders"])
     args = parser.parse_args()
     binary = os.path.abspath(args.bin)
     for name in args.which:
-        {"pairs": bench_pairs, "session": bench_session, "journal": bench_journal}[name](binary)
+        {"pairs": bench_pairs, "session": bench_session, "journal": bench_journal,
+         "orders": bench_orders}[name](binary)
 
 
 if __name__ == "__main__":
