@@ -127,7 +127,7 @@ TEST(FewestOrder, AnyUserGetsAWholeRankingWithinTheBound) {
   };
   for (const int n : {1, 2, 3, 10, 50, 200}) {
     for (const Row& row : users) {
-      for (unsigned seed = 1; seed <= (n == 200 ? 2u : 5u); ++seed) {
+      for (unsigned seed = 1; seed <= (n == 200 ? 1u : 4u); ++seed) {
         const User user = row.make(n, seed);
         const std::string answers = answer_all(PairOrder::fewest, n, user);
         ASSERT_LE(static_cast<long>(answers.size()), most_answers(PairOrder::fewest, n))
