@@ -15,7 +15,7 @@
 namespace duelsort {
 namespace {
 
-constexpr int kBackspace = 8;
+constexpr const char* kBackspaceKey = "\b";  // the key text of Backspace, a constant text
 constexpr int kProgressEndColumn = 74;
 
 // The order's name in its journal: none for every pair, so that the journals of that order
@@ -56,7 +56,7 @@ Text take_choice_key(bool can_take_back) {
   for (;;) {
     Text key = poll_key();
     for (; texts_equal(key, ""); key = poll_key()) answer_journal_idle();
-    if (can_take_back && texts_equal(key, char_text(kBackspace))) return key;
+    if (can_take_back && texts_equal(key, kBackspaceKey)) return key;
     Text upper = to_upper(key);
     if (texts_equal(upper, "A") || texts_equal(upper, "B")) return upper;
     set_cursor(15, 24);
@@ -107,7 +107,7 @@ void run_pair_choices(RankState& state, const PairSettings& settings) {
     if (texts_equal(key, "A") || texts_equal(key, "B")) {
       record_answer(static_cast<char>(key.at(0)));
       answers += static_cast<char>(key.at(0));
-    } else if (texts_equal(key, char_text(kBackspace))) {
+    } else if (texts_equal(key, kBackspaceKey)) {
       answers.pop_back();
       take_back_answer();
       shown = {};  // the pair before comes back whole, as it first came
