@@ -1,6 +1,7 @@
 #include "ranking/pair_order.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace duelsort {
 namespace {
@@ -111,13 +112,17 @@ std::optional<ItemPair> next_pair(PairOrder order, int item_count, std::string_v
     ranked_fewest(item_count, replay);
     return replay.asked();
   }
-  auto left = static_cast<long>(answers.size());
-  for (int a = 1; a < item_count; ++a) {
-    const long partners = item_count - a;
-    if (left < partners) return ItemPair{a, a + 1 + static_cast<int>(left)};
-    left -= partners;
-  }
-  return std::nullopt;
+  const auto asked = static_cast<long>(answers.size());
+  if (asked >= pair_count(item_count)) return std::nullopt;
+  // Item a is choice A from pair pairs_before(a) on, where the pairs (a', b) of every a' < a
+  // have gone: the root of that quadratic, then a step either way for the rounding.
+  const long n = item_count;
+  const auto pairs_before = [n](long a) { return (a - 1) * (2 * n - a) / 2; };
+  const double root = std::sqrt(static_cast<double>((2 * n - 1) * (2 * n - 1) - 8 * asked));
+  long a = 1 + static_cast<long>((static_cast<double>(2 * n - 1) - root) / 2);
+  while (a > 1 && pairs_before(a) > asked) --a;
+  while (pairs_before(a + 1) <= asked) ++a;
+  return ItemPair{static_cast<int>(a), static_cast<int>(a + 1 + asked - pairs_before(a))};
 }
 
 std::size_t answers_taken(PairOrder order, int item_count, std::string_view answers) {

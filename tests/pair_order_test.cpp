@@ -71,6 +71,19 @@ TEST(FullOrder, EveryPairOnceInListOrderThenTheWinsAreTheTallies) {
   EXPECT_EQ(answers_taken(PairOrder::full, 4, answers + "AB"), 6u);
   for (const int n : {0, 1}) EXPECT_FALSE(next_pair(PairOrder::full, n, ""));
   EXPECT_EQ(most_answers(PairOrder::full, 200), 19900);
+  // Every pair of the longest lists in the same order, each once.
+  for (const int n : {2, 3, 7, 199, 200}) {
+    const std::string many(static_cast<std::size_t>(n * (n - 1) / 2), kAnswerB);
+    std::size_t k = 0;
+    for (int a = 1; a < n; ++a) {
+      for (int b = a + 1; b <= n; ++b, ++k) {
+        ASSERT_EQ(next_pair(PairOrder::full, n, std::string_view(many).substr(0, k)),
+                  (ItemPair{a, b}))
+            << n << " items, answer " << k;
+      }
+    }
+    EXPECT_FALSE(next_pair(PairOrder::full, n, many)) << n;
+  }
 }
 
 TEST(FewestOrder, TheBoundIsTheSumOfCeilLog2OfThreeKOverFour) {
