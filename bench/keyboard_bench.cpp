@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -38,6 +39,9 @@ Child start(const std::string& binary, const std::string& dir) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     setenv("TERM", "xterm-256color", 1);
     setenv("LANG", "C.UTF-8", 1);
+    // The journal goes where it goes by default, in a state directory of the run's own.
+    setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+    unsetenv("DUELSORT_JOURNAL");
     execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -175,7 +179,6 @@ int main(int argc, char** argv) {
     }
   }
   stop(child);
-  std::remove((dir + "/FRUIT.TXT").c_str());
-  rmdir(dir.c_str());
+  std::filesystem::remove_all(dir);
   return 0;
 }
