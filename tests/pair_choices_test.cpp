@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "scripted_keys.hpp"
 #include "services/console.hpp"
 #include "services/keyboard.hpp"
 
