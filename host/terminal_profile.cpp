@@ -46,6 +46,14 @@ std::string with_parameter(const std::string& capability, int value) {
   return s ? s : "";
 }
 
+// tmux sends DECSCUSR on as the outer terminal's entry says. screen sends it on as it stands to
+// most terminals, but its entry for the Linux console (screen.linux, which it chooses there) is
+// better served by its cnorm and cvvis, which screen turns into the console's underline and block.
+bool passes_decscusr(Multiplexer multiplexer, std::string_view term) {
+  return multiplexer == Multiplexer::tmux ||
+         (multiplexer == Multiplexer::screen && !term.starts_with("screen.linux"));
+}
+
 void use_decscusr(TerminalProfile& p) {
   p.underline_cursor = "\x1b[4 q";
   p.block_cursor = "\x1b[2 q";
@@ -53,24 +61,24 @@ void use_decscusr(TerminalProfile& p) {
 }
 
 // Terminals that take DECSCUSR although their entries have no Ss (their cnorm and cvvis differ
-// only in blinking): entries named so, or starting so.
+// only in blinking, or mlterm's has no cvvis): entries named so, or starting so.
 bool takes_decscusr(std::string_view term) {
-  constexpr std::array<std::string_view, 2> kTerminals{"rxvt-unicode", "xterm-kitty"};
+  constexpr std::array<std::string_view, 3> kTerminals{"rxvt-unicode", "xterm-kitty", "mlterm"};
   return std::any_of(kTerminals.begin(), kTerminals.end(),
                      [term](std::string_view t) { return term.starts_with(t); });
 }
 
-// The insert and overwrite cursors: DECSCUSR where the entry has Ss, inside tmux and where the
-// terminal is known to take it; else cnorm and cvvis where the entry has both (screen). The Linux
-// console's are set apart.
-void read_cursor_shapes(TerminalProfile& p, std::string_view term, bool inside_tmux) {
+// The insert and overwrite cursors: DECSCUSR where the entry has Ss, inside tmux or screen and
+// where the terminal is known to take it; else cnorm and cvvis where the entry has both (screen).
+// The Linux console's are set apart.
+void read_cursor_shapes(TerminalProfile& p, std::string_view term, Multiplexer multiplexer) {
   const std::string set_shape = terminfo_string("Ss");
   if (!set_shape.empty()) {
     p.underline_cursor = with_parameter(set_shape, 4);
     p.block_cursor = with_parameter(set_shape, 2);
     const std::string reset_shape = terminfo_string("Se");
     p.default_cursor = reset_shape.empty() ? "\x1b[0 q" : reset_shape;
-  } else if (inside_tmux || takes_decscusr(term)) {
+  } else if (passes_decscusr(multiplexer, term) || takes_decscusr(term)) {
     use_decscusr(p);
   } else {
     const std::string normal = terminfo_string("cnorm");
@@ -85,7 +93,7 @@ void read_cursor_shapes(TerminalProfile& p, std::string_view term, bool inside_t
 }  // namespace
 
 TerminalProfile detect_profile(int fd, const char* term, const char* colorterm, bool utf8,
-                               bool no_colour, bool inside_tmux) {
+                               bool no_colour, Multiplexer multiplexer) {
   TerminalProfile p;
   p.utf8 = utf8;
   if (no_colour) p.colours = ColourMode::mono;
@@ -100,7 +108,7 @@ TerminalProfile detect_profile(int fd, const char* term, const char* colorterm, 
       p.mono_reverse = !terminfo_string("rev").empty();
       p.mono_blink = !terminfo_string("blink").empty();
     }
-    read_cursor_shapes(p, name, inside_tmux);
+    read_cursor_shapes(p, name, multiplexer);
     p.erase_characters = terminfo_string("ech") == "\x1b[%p1%dX";
     p.erase_line = terminfo_string("el") == "\x1b[K";
     p.back_colour_erase = tigetflag(const_cast<char*>("bce")) > 0;
@@ -110,10 +118,10 @@ TerminalProfile detect_profile(int fd, const char* term, const char* colorterm, 
       p.keypad_off = p.keypad_on.empty() ? "" : off;
     }
     del_curterm(cur_term);
-  } else if (inside_tmux) {
+  } else if (passes_decscusr(multiplexer, name)) {
     use_decscusr(p);
   }
-  if (is_linux_console(name) && !inside_tmux) {
+  if (is_linux_console(name) && multiplexer == Multiplexer::none) {
     p.underline_cursor = "\x1b[?2c";
     p.block_cursor = "\x1b[?4c";
     p.default_cursor = "\x1b[?0c";

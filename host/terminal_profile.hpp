@@ -29,11 +29,14 @@ struct TerminalProfile {
   std::string keypad_off;  // describes, for the run
 };
 
+// The terminal multiplexer the program runs in, if any: tmux ($TMUX set) or GNU screen ($STY set).
+// Both pass DECSCUSR on to the terminal they run in, whatever `term` says.
+enum class Multiplexer { none, tmux, screen };
+
 // `term` and `colorterm` are $TERM and $COLORTERM (may be null); `fd` is the screen.
 // `no_colour` (NO_COLOR set and not empty) asks for the rendition of a terminal without colours.
-// `inside_tmux` ($TMUX set): tmux takes DECSCUSR for the cursor shapes whatever `term` says.
 TerminalProfile detect_profile(int fd, const char* term, const char* colorterm, bool utf8,
-                               bool no_colour, bool inside_tmux = false);
+                               bool no_colour, Multiplexer multiplexer = Multiplexer::none);
 bool locale_is_utf8();  // the user's LC_CTYPE; the program's own locale is left alone
 
 }  // namespace duelsort

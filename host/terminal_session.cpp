@@ -51,7 +51,12 @@ TerminalEnvironment TerminalEnvironment::read() {
   const char* no_colour = std::getenv("NO_COLOR");
   environment.no_colour = no_colour != nullptr && *no_colour != '\0';
   const char* tmux = std::getenv("TMUX");
-  environment.inside_tmux = tmux != nullptr && *tmux != '\0';
+  const char* screen = std::getenv("STY");
+  if (tmux != nullptr && *tmux != '\0') {
+    environment.multiplexer = Multiplexer::tmux;
+  } else if (screen != nullptr && *screen != '\0') {
+    environment.multiplexer = Multiplexer::screen;
+  }
   environment.esc_timeout = esc_delay(std::getenv("ESCDELAY"));
   environment.utf8 = locale_is_utf8();
   return environment;
@@ -68,7 +73,7 @@ TerminalSession::TerminalSession()
       terminal_(STDIN_FILENO, STDOUT_FILENO),
       presenter_(terminal_, detect_profile(terminal_.screen_fd(), environment_.term,
                                            environment_.colorterm, environment_.utf8,
-                                           environment_.no_colour, environment_.inside_tmux)),
+                                           environment_.no_colour, environment_.multiplexer)),
       keys_(STDIN_FILENO, terminal_.input_is_terminal(),
             key_decoder(environment_, terminal_.input_is_terminal()), signal_wakeup_fd(), on_signal,
             system_clock()) {

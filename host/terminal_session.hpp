@@ -10,6 +10,7 @@
 #include "host/key_input.hpp"
 #include "host/presenter.hpp"
 #include "host/terminal.hpp"
+#include "host/terminal_profile.hpp"
 
 namespace duelsort {
 
@@ -18,7 +19,7 @@ struct TerminalEnvironment {
   const char* term = nullptr;       // $TERM: the terminfo entry for the profile and the keys
   const char* colorterm = nullptr;  // $COLORTERM: "truecolor" or "24bit" for exact colours
   bool no_colour = false;           // $NO_COLOR set and not empty: no colours at all
-  bool inside_tmux = false;         // $TMUX set: tmux's own cursor shapes
+  Multiplexer multiplexer = Multiplexer::none;  // $TMUX or $STY set: tmux's or screen's shapes
   std::chrono::milliseconds esc_timeout = kEscTimeout;  // ESCDELAY
   bool utf8 = true;                                     // the user's LC_CTYPE
 

@@ -154,31 +154,41 @@ TEST(PresenterBytes, AnErasedBackgroundIsSetFirstAndReverseVideoIsWritten) {
   mono.expect_present_within(74);  // CSI 20;15H CSI 0;7m and 60 blanks: an erase may not reverse
 }
 
-// The insert and overwrite cursors by terminal: DECSCUSR where the entry says so, inside tmux and
-// where the terminal is known to take it; cnorm and cvvis where those are all there is.
+// The insert and overwrite cursors by terminal: DECSCUSR where the entry says so, inside tmux or
+// screen and where the terminal is known to take it; cnorm and cvvis where those are all there is.
 TEST(PresenterBytes, CursorShapesFollowTheTerminal) {
+  using enum Multiplexer;
   struct Row {
     const char* term;
-    bool inside_tmux;
+    Multiplexer multiplexer;
     std::string_view underline, block, default_shape;
   };
   const Row rows[] = {
-      {"xterm-256color", false, "\x1b[4 q", "\x1b[2 q", "\x1b[2 q"},
-      {"screen", false, "\x1b[34h\x1b[?25h", "\x1b[34l", "\x1b[34h\x1b[?25h"},
-      {"screen", true, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
-      {"linux", false, "\x1b[?2c", "\x1b[?4c", "\x1b[?0c"},
-      {"linux", true, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
-      // No Ss in the entry, and cnorm and cvvis that differ only in blinking.
-      {"xterm-kitty", false, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
-      {"rxvt-unicode-256color", false, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
-      {"rxvt-unicode", false, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
-      {"vt220", false, "", "", ""},
+      {"xterm-256color", none, "\x1b[4 q", "\x1b[2 q", "\x1b[2 q"},
+      {"screen", none, "\x1b[34h\x1b[?25h", "\x1b[34l", "\x1b[34h\x1b[?25h"},
+      {"screen", tmux, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
+      {"screen", screen, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
+      {"screen-256color", screen, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
+      // screen turns its cnorm and cvvis into the console's underline and block.
+      {"screen.linux", screen, "\x1b[34h\x1b[?25h", "\x1b[34l", "\x1b[34h\x1b[?25h"},
+      {"linux", none, "\x1b[?2c", "\x1b[?4c", "\x1b[?0c"},
+      {"linux", tmux, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
+      {"linux", screen, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
+      {"no-such-terminal", screen, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
+      // No Ss in the entry, and cnorm and cvvis that differ only in blinking (mlterm: no cvvis).
+      {"xterm-kitty", none, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
+      {"rxvt-unicode-256color", none, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
+      {"rxvt-unicode", none, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
+      {"mlterm", none, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
+      {"mlterm-256color", none, "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
+      {"vt220", none, "", "", ""},
   };
   for (const Row& row : rows) {
-    const TerminalProfile p = detect_profile(-1, row.term, nullptr, true, false, row.inside_tmux);
-    EXPECT_EQ(p.underline_cursor, row.underline) << row.term << " " << row.inside_tmux;
-    EXPECT_EQ(p.block_cursor, row.block) << row.term << " " << row.inside_tmux;
-    EXPECT_EQ(p.default_cursor, row.default_shape) << row.term << " " << row.inside_tmux;
+    const TerminalProfile p = detect_profile(-1, row.term, nullptr, true, false, row.multiplexer);
+    const int m = static_cast<int>(row.multiplexer);
+    EXPECT_EQ(p.underline_cursor, row.underline) << row.term << " " << m;
+    EXPECT_EQ(p.block_cursor, row.block) << row.term << " " << m;
+    EXPECT_EQ(p.default_cursor, row.default_shape) << row.term << " " << m;
   }
 }
 

@@ -477,7 +477,7 @@ class Terminal:
                 "{program}", " ".join(shlex.quote(a) for a in [program or BIN] + list(args))))
         self.title = "duelsort-" + uuid.uuid4().hex[:12]
         process_env = {k: v for k, v in os.environ.items()
-                       if k not in ("TMUX", "TMUX_PANE", "COLORTERM", "NO_COLOR", "TERM")}
+                       if k not in ("TMUX", "TMUX_PANE", "STY", "COLORTERM", "NO_COLOR", "TERM")}
         process_env.update(DISPLAY=xserver.display, LANG="C.UTF-8", LC_ALL="C.UTF-8",
                            HOME=self.config, SHELL="/bin/sh", ENV="")
         process_env.update(emulator.environment(self.config))

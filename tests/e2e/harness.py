@@ -145,8 +145,9 @@ class Session:
             command += " 2> " + shlex.quote(stderr)
         # A state directory of the session's own, so that no journal is read from or left in the
         # user's home; a test that resumes a run gives the sessions one directory of its own.
+        # GNU screen's STY, where the tests themselves run in screen, would change the cursor.
         environment = {"TERM": term, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
-                       "XDG_STATE_HOME": self.state_dir}
+                       "XDG_STATE_HOME": self.state_dir, "STY": None}
         environment.update(env or {})
         # A value of None takes the variable away (TMUX, which the pane itself gets from tmux).
         exports = " ".join([f"-u {k}" for k, v in environment.items() if v is None] +

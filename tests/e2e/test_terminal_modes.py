@@ -50,15 +50,19 @@ class TerminalModes(rs.WorkTest):
         rs.wait_rows(s, lambda r: rs.CHOICE in r[22])
 
     def test_insert_shows_the_other_cursor_shape_without_ss(self):
-        cases = [  # TERM, inside tmux, overwrite shape, insert shape
-            ("screen", False, b"\x1b[34h\x1b[?25h", b"\x1b[34l"),
-            ("screen-256color", False, b"\x1b[34h\x1b[?25h", b"\x1b[34l"),
-            ("screen", True, b"\x1b[4 q", b"\x1b[2 q"),
-            ("vt220", True, b"\x1b[4 q", b"\x1b[2 q"),
+        outside = {"TMUX": None}
+        in_screen = {"TMUX": None, "STY": "4242.pts-1.host"}
+        cases = [  # TERM, the multiplexer's variables, overwrite shape, insert shape
+            ("screen", outside, b"\x1b[34h\x1b[?25h", b"\x1b[34l"),
+            ("screen-256color", outside, b"\x1b[34h\x1b[?25h", b"\x1b[34l"),
+            ("screen", {}, b"\x1b[4 q", b"\x1b[2 q"),
+            ("vt220", {}, b"\x1b[4 q", b"\x1b[2 q"),
+            ("screen", in_screen, b"\x1b[4 q", b"\x1b[2 q"),
         ]
-        for term, inside_tmux, overwrite, insert in cases:
-            with self.subTest(term=term, inside_tmux=inside_tmux):
-                s = self.start_raw(term=term, env={} if inside_tmux else {"TMUX": None})
+        for term, env, overwrite, insert in cases:
+            inside_tmux = env is not outside  # the reset is DECSCUSR's inside either multiplexer
+            with self.subTest(term=term, env=env):
+                s = self.start_raw(term=term, env=env)
                 s.wait_for(rs.PROMPT)
                 s.wait_raw(lambda d: d.endswith(overwrite + b"\x1b[?25h") or d.endswith(overwrite),
                            "the overwrite cursor")
