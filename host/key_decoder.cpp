@@ -201,8 +201,9 @@ constexpr std::array<FixedForm, 6> kLinuxConsoleKeys{{
 }};
 
 // The keypad's keys with NumLock off in the keypad's application mode, as st (the arrows only)
-// and rxvt (all of them) send them. Neither sends its keypad digits so (st's come as digits with
-// NumLock on, and NumLock on turns rxvt's application mode off), so these are no digits there.
+// and rxvt and mlterm (all of them) send them. None sends its keypad digits so (st's and mlterm's
+// come as digits with NumLock on, and NumLock on turns rxvt's application mode off), so these are
+// no digits there.
 constexpr std::array<FixedForm, 11> kKeypadNavigation{{
     {"\x1bOx", key_input(TermKey::up)},
     {"\x1bOr", key_input(TermKey::down)},
@@ -285,14 +286,14 @@ KeyTable KeyTable::for_terminal(const char* term) {
   if (is_linux_console(term)) {
     for (const FixedForm& f : kLinuxConsoleKeys) table.add(std::string(f.sequence), f.input);
   }
+  for (auto& [sequence, input] : terminfo_keys(term)) table.add(sequence, input);
+  // What these terminals send wins over their entries: mlterm's has kb2 as ESC O r, its Down.
   const std::string_view name = term;
-  const size_t navigation = name.starts_with("rxvt") ? kKeypadNavigation.size()
-                            : is_st(name)            ? kKeypadArrows
-                                                     : 0;
+  const bool all_keys = name.starts_with("rxvt") || name.starts_with("mlterm");
+  const size_t navigation = all_keys ? kKeypadNavigation.size() : is_st(name) ? kKeypadArrows : 0;
   for (size_t i = 0; i < navigation; ++i) {
     table.add(std::string(kKeypadNavigation[i].sequence), kKeypadNavigation[i].input);
   }
-  for (auto& [sequence, input] : terminfo_keys(term)) table.add(sequence, input);
   return table;
 }
 

@@ -79,8 +79,8 @@ TEST(TerminalKeys, TheApplicationKeypadGivesItsCharacters) {
 }
 
 // The keypad with NumLock off in that mode: st sends its arrows as SS3 x, r, t and v (its digits
-// come as digits with NumLock on), rxvt all its keys as SS3 p to y (NumLock on turns the mode off
-// there). Elsewhere those are the keypad's digits.
+// come as digits with NumLock on), rxvt and mlterm all their keys as SS3 p to y (NumLock on turns
+// the mode off in rxvt; mlterm's digits come as digits). Elsewhere those are the keypad's digits.
 TEST(TerminalKeys, TheKeypadsNavigationKeysInTheApplicationModeMove) {
   const Case cases[] = {
       {"st-256color", "\x1bOx\x1bOr\x1bOt\x1bOv", "x72 x80 x75 x77"},
@@ -91,6 +91,9 @@ TEST(TerminalKeys, TheKeypadsNavigationKeysInTheApplicationModeMove) {
       {"rxvt-unicode-256color", "\x1bOw\x1bOq\x1bOy\x1bOs", "x71 x79 x73 x81"},
       {"rxvt-unicode", "\x1bOp\x1bOn\x1bOu", "x82 x83 other"},
       {"rxvt-unicode", "\x1bOk\x1bOm\x1bOM", "c43 c45 c13"},  // operators and Enter stay
+      // mlterm's entry has kb2 as ESC O r, which mlterm sends for the keypad's Down.
+      {"mlterm", "\x1bOx\x1bOr\x1bOt\x1bOv\x1bOu", "x72 x80 x75 x77 other"},
+      {"mlterm-256color", "\x1bOw\x1bOq\x1bOp\x1bOn", "x71 x79 x82 x83"},
       {"xterm-256color", "\x1bOx\x1bOr\x1bOt\x1bOv", "c56 c50 c52 c54"},
       {"st52", "\x1bOt", "c52"},  // not st
   };
