@@ -17,10 +17,12 @@ Every process is ended by its own id when the window or the server closes.
 """
 
 import collections
+import getpass
 import os
 import shlex
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -53,19 +55,21 @@ def pc_to_ansi(colour):
     return harness.swap_red_blue(colour)
 
 
-def calibration_screen():
-    """The bytes the script shows before the program starts (see the module's notes)."""
+def calibration_screen(mono=False):
+    """The bytes the script shows before the program starts (see the module's notes). `mono`:
+    for a terminal without colours, the block and the glyphs in reverse video, and no swatches."""
+    block, glyphs, done = ("0;7", "0;7", "0") if mono else ("37;41", "97;41", "42")
     out = ["\x1b[?25l\x1b[0m\x1b[H\x1b[2J"]
     for row in range(2, 25):
-        out.append(f"\x1b[{row};2H\x1b[37;41m" + " " * 78)
-    for k in range(16):
+        out.append(f"\x1b[{row};2H\x1b[{block}m" + " " * 78)
+    for k in range(0 if mono else 16):
         sgr = 40 + k if k < 8 else 100 + k - 8
         out.append(f"\x1b[{SWATCH_ROW};{SWATCH_COLUMN + 2 * k}H\x1b[{sgr}m  ")
     for k in range(0, len(GLYPHS), ATLAS_WIDTH):
         row = ATLAS_ROW + k // ATLAS_WIDTH
-        out.append(f"\x1b[{row};{ATLAS_COLUMN}H\x1b[97;41m" + GLYPHS[k:k + ATLAS_WIDTH])
+        out.append(f"\x1b[{row};{ATLAS_COLUMN}H\x1b[{glyphs}m" + GLYPHS[k:k + ATLAS_WIDTH])
     # Drawn last: once it shows (and two screenshots agree), the whole screen is there.
-    out.append(f"\x1b[{DONE_MARK[0]};{DONE_MARK[1]}H\x1b[42m \x1b[0m\x1b[1;1H")
+    out.append(f"\x1b[{DONE_MARK[0]};{DONE_MARK[1]}H\x1b[{done}m \x1b[0m\x1b[1;1H")
     return "".join(out).encode("utf-8")
 
 
@@ -118,10 +122,29 @@ class Image:
 
 
 class Grid:
-    """Where the cells of an 80x25 screen lie in a screenshot, found from the calibration block."""
+    """Where the cells of an 80x25 screen lie in a screenshot, found from the calibration block
+    wherever the window has it: a window larger than 80x25 leaves it off the image's centre, a
+    menu bar or a tool bar moves it down."""
 
     def __init__(self, image):
-        cx, cy = image.width // 2, image.height // 2
+        first = None
+        for x, y in self.starts(image):
+            try:
+                self.measure(image, x, y)
+                return
+            except ValueError as e:
+                first = first or e
+        raise first
+
+    @staticmethod
+    def starts(image):
+        """The image's centre, then points over its top left, where a larger window has it."""
+        yield image.width // 2, image.height // 2
+        for fy in range(1, 8):
+            for fx in range(1, 8):
+                yield image.width * fx // 16, image.height * fy // 16
+
+    def measure(self, image, cx, cy):
         block = image.pixel(cx, cy)
         left = cx
         while left > 0 and image.pixel(left - 1, cy) == block:
@@ -139,9 +162,16 @@ class Grid:
             bottom += 1
         width, height = right - left + 1, bottom - top + 1
         if width % 78 or height % 23 or width < 78 * 5 or height < 23 * 8:
-            raise ValueError(f"no calibration block: {width}x{height} pixels at the centre")
+            raise ValueError(f"no calibration block: {width}x{height} pixels at ({cx}, {cy})")
         self.cell_w, self.cell_h = width // 78, height // 23
         self.x0, self.y0 = left - self.cell_w, top - self.cell_h
+        # A plain stretch that happens to measure so is no block: the cells around it differ.
+        for row, column in ((1, 40), (12, 1), (12, 80), (25, 40)):
+            px, py = self.cell(row, column)
+            px, py = px + self.cell_w // 2, py + self.cell_h // 2
+            if not (0 <= px < image.width and 0 <= py < image.height) or \
+                    image.pixel(px, py) == block:
+                raise ValueError(f"no calibration block around ({cx}, {cy})")
 
     def cell(self, row, column):
         """The top-left pixel of a cell, rows and columns from 1."""
@@ -208,7 +238,9 @@ class Screen:
 
     def char(self, row, column):
         ink = self.ink(row, column)
-        if ink.blank():
+        # Ink in the cell's first pixel column alone is no glyph but what the cell to the left
+        # overhangs: qtermwidget draws its cursor a pixel wider than the cell.
+        if ink.blank() or ink.columns_with_ink() == [0]:
             return " "
         best, best_miss = "?", None
         for glyph, known in self.glyphs.items():
@@ -286,6 +318,12 @@ class Emulator:
     binary = ""
     # Reasons, by check, why this emulator cannot pass it yet.
     pending = {}
+    # The terminal's size, in rows and columns; None where the window is given in pixels.
+    size = (25, 80)
+    # Whether the window can be given the title that finds it; else it is found by its process.
+    titled = True
+    # Whether the terminal has no colours (the calibration screen is drawn in reverse video).
+    mono = False
 
     def argv(self, script, title, config):
         raise NotImplementedError
@@ -296,6 +334,14 @@ class Emulator:
 
     def environment(self, config):
         return {}
+
+    def prepare(self, config, env):
+        """Starts what one window needs beside the emulator (a session bus, a server), adding to
+        its environment `env`; returns None, or why the window cannot start."""
+        return None
+
+    def cleanup(self, config):
+        """Ends what `prepare` started for the window, each process by its own id."""
 
     def missing(self):
         if not shutil.which(self.binary):
@@ -308,10 +354,17 @@ class XTerm(Emulator):
 
     term = "xterm"  # xterm's own default
 
+    def __init__(self, size=(25, 80), options=(), term=None, mono=False):
+        self.size = size
+        self.options = list(options)  # e.g. ["-ti", "vt220"]
+        self.term = term or self.term
+        self.mono = mono
+
     def argv(self, script, title, config):
-        return ["xterm", "-geometry", "80x25", "-T", title, "-fa", FONT, "-fs", "11",
-                "-tn", self.term, "-xrm", "XTerm*cursorBlink: false", "-e"] + self.command(
-                    script, config)
+        rows, columns = self.size
+        return ["xterm", "-geometry", f"{columns}x{rows}", "-T", title, "-fa", FONT, "-fs", "11",
+                "-tn", self.term, "-xrm", "XTerm*cursorBlink: false"] + self.options + [
+                    "-e"] + self.command(script, config)
 
     def command(self, script, config):
         return ["sh", script]
@@ -431,6 +484,256 @@ class Alacritty(Emulator):
                 "XDG_RUNTIME_DIR": config}
 
 
+class Mlterm(Emulator):
+    name, binary = "mlterm", "mlterm"
+    pending = {
+        "cursor_shapes": "mlterm draws its cursor in its default foreground, black in its default "
+        "black on white, so on the program's black field it is unseen in either mode (the shapes "
+        "are checked with light on dark instead)",
+        "truecolor": "mlterm rounds 24-bit colours to its 256-colour palette (AA as AF) and shows "
+        "some cells of 000000 in its default background; it does not set COLORTERM itself, so "
+        "the program gives it 16 colours",
+    }
+
+    def __init__(self, colours=()):
+        self.colours = list(colours)  # e.g. ["--fg=white", "--bg=black"]; default its own
+
+    def argv(self, script, title, config):
+        # mlterm reads its anti-aliased fonts from ~/.mlterm/aafont.
+        os.makedirs(os.path.join(config, ".mlterm"), exist_ok=True)
+        with open(os.path.join(config, ".mlterm", "aafont"), "w") as f:
+            f.write(f"DEFAULT={FONT}\nISO10646_UCS4_1={FONT}\n")
+        # At 15 or 16 pixels the font's double lines come out in a paler blue than their glyph.
+        return ["mlterm", "-g", "80x25", "-T", title, "--sb=false", "-w", "17"] + \
+            self.colours + ["-e", "sh", script]
+
+    def version(self):
+        return super().version().split("\n")[0].strip()
+
+
+class Konsole(Emulator):
+    """konsole in a window of its own (--separate), through Qt's X11 platform, with its tool bar
+    left in place above the terminal."""
+
+    name, binary = "konsole", "konsole"
+
+    def argv(self, script, title, config):
+        profile = ["TerminalColumns=80", "TerminalRows=25", f"Font={FONT},11",
+                   "ShowTerminalSizeHint=false", f"LocalTabTitleFormat={title}",
+                   f"RemoteTabTitleFormat={title}", "BlinkingCursorEnabled=false"]
+        return ["konsole", "--nofork", "--separate", "--hide-menubar", "--hide-tabbar",
+                "--notransparency"] + [a for p in profile for a in ("-p", p)] + [
+                    "-e", "sh", script]
+
+    def environment(self, config):
+        return qt_environment(config)
+
+    def version(self):
+        return "konsole " + package_version("konsole")
+
+
+class QTerminal(Emulator):
+    """qterminal, whose window is set in pixels: larger than 80x25, with its menu bar."""
+
+    name, binary = "qterminal", "qterminal"
+    size = None
+    titled = False
+
+    def argv(self, script, title, config):
+        os.makedirs(os.path.join(config, "qterminal.org"), exist_ok=True)
+        with open(os.path.join(config, "qterminal.org", "qterminal.ini"), "w") as f:
+            f.write(f"[General]\nfontFamily={FONT}\nfontSize=11\nMenuVisible=true\n"
+                    "HideTabBarWithOneTab=true\nshowTerminalSizeHint=false\nAskOnExit=false\n"
+                    "SaveSizeOnExit=false\nSavePosOnExit=false\nScrollbarPosition=0\n"
+                    "highlightCurrentTerminal=false\n"
+                    "[MainWindow]\nfixedSize=@Size(1000 700)\n")
+        return ["qterminal", "-e", "sh " + shlex.quote(script)]
+
+    def environment(self, config):
+        return qt_environment(config)
+
+    def version(self):
+        return "qterminal " + package_version("qterminal") + ", qtermwidget " + \
+            package_version("libqtermwidget5-1")
+
+
+class GnomeTerminal(Emulator):
+    """GNOME Terminal, with its menu bar, on a session bus of its own: the terminal's server is
+    started by that bus and ends with it."""
+
+    name, binary = "gnome-terminal", "gnome-terminal"
+
+    def __init__(self):
+        self.buses = {}
+
+    def missing(self):
+        return super().missing() or (None if shutil.which("dbus-daemon") else
+                                     "dbus-daemon is not installed (tools/install-deps test)")
+
+    def argv(self, script, title, config):
+        return ["gnome-terminal", "--wait", "--show-menubar", "--geometry=80x25",
+                "--title", title, "--", "sh", script]
+
+    def environment(self, config):
+        return {"NO_AT_BRIDGE": "1", "GSETTINGS_BACKEND": "memory", "XDG_CONFIG_HOME": config,
+                "XDG_CACHE_HOME": config, "XDG_RUNTIME_DIR": config, "XDG_DATA_HOME": config}
+
+    def prepare(self, config, env):
+        bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
+             "--address=unix:path=" + os.path.join(config, "bus")],
+            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            start_new_session=True)
+        self.buses[config] = bus
+        address = bus.stdout.readline().decode().strip()
+        if not address:
+            return "dbus-daemon did not start: " + bus.stderr.read().decode(errors="replace")
+        env["DBUS_SESSION_BUS_ADDRESS"] = address
+        return None
+
+    def cleanup(self, config):
+        bus = self.buses.pop(config, None)
+        if bus is not None:
+            stop(bus)
+            bus.stdout.close()
+            bus.stderr.close()
+
+    def version(self):
+        out = subprocess.run(["gnome-terminal", "--version"], capture_output=True, text=True)
+        return out.stdout.strip().lstrip("# ")
+
+
+class ScreenInXTerm(XTerm):
+    """GNU screen in an xterm, with no configuration but no start-up message and no login
+    records: the program runs in screen's window."""
+
+    name, binary = "screen", "screen"
+    pending = {"truecolor": "GNU screen 4.9 has no 24-bit colours, so the program gives it 16 "
+               "colours whatever COLORTERM (the outer terminal's) says"}
+
+    def command(self, script, config):
+        sockets = os.path.join(config, "screens")
+        os.makedirs(sockets, 0o700, exist_ok=True)
+        rc = os.path.join(config, "screenrc")
+        with open(rc, "w") as f:
+            f.write("startup_message off\ndeflogin off\nvbell off\n")
+        return ["env", "SCREENDIR=" + sockets, "screen", "-c", rc, "-S", "duelsort", "sh",
+                script]
+
+    def cleanup(self, config):
+        # A screen whose terminal has gone stays detached: it is told to quit.
+        sockets = os.path.join(config, "screens")
+        if os.path.isdir(sockets):
+            subprocess.run(["screen", "-S", "duelsort", "-X", "quit"], capture_output=True,
+                           env=dict(os.environ, SCREENDIR=sockets))
+
+    def version(self):
+        out = subprocess.run(["screen", "--version"], capture_output=True, text=True)
+        return out.stdout.strip() + " in " + super().version()
+
+    def missing(self):
+        return super().missing() or (None if shutil.which("xterm") else
+                                     "xterm is not installed (tools/install-deps test)")
+
+
+class SshInXTerm(XTerm):
+    """ssh to 127.0.0.1 in an xterm: a private sshd, listening on 127.0.0.1 only with a host key
+    and configuration of its own, takes a key made for the test and runs the window's script."""
+
+    name, binary = "ssh", "ssh"
+    SSHD = "/usr/sbin/sshd"
+
+    def __init__(self):
+        super().__init__()
+        self.servers, self.logins = {}, {}
+
+    def missing(self):
+        for tool in ("xterm", "ssh", "ssh-keygen", self.SSHD):
+            if not shutil.which(tool):
+                return f"{tool} is not installed (tools/install-deps test)"
+        return None
+
+    def prepare(self, config, env):
+        keys = os.path.join(config, "ssh")
+        os.mkdir(keys, 0o700)
+        for name in ("host", "login"):
+            subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "duelsort-test",
+                            "-f", os.path.join(keys, name)], check=True, capture_output=True)
+        shutil.copy(os.path.join(keys, "login.pub"), os.path.join(keys, "authorized_keys"))
+        port = free_port()
+        with open(os.path.join(keys, "sshd_config"), "w") as f:
+            f.write(f"ListenAddress 127.0.0.1:{port}\nHostKey {keys}/host\n"
+                    f"AuthorizedKeysFile {keys}/authorized_keys\nPidFile none\n"
+                    "AuthenticationMethods publickey\nPasswordAuthentication no\n"
+                    "KbdInteractiveAuthentication no\nUsePAM no\nStrictModes no\n"
+                    "PermitRootLogin prohibit-password\nPrintMotd no\nPrintLastLog no\n"
+                    "X11Forwarding no\nAllowTcpForwarding no\nAllowAgentForwarding no\n"
+                    "PermitTTY yes\nLogLevel ERROR\n")
+        with open(os.path.join(keys, "host.pub")) as f:
+            host_key = " ".join(f.read().split()[:2])
+        with open(os.path.join(keys, "known_hosts"), "w") as f:
+            f.write(f"[127.0.0.1]:{port} {host_key}\n")
+        sshd = [self.SSHD, "-D", "-e", "-f", os.path.join(keys, "sshd_config")]
+        if os.geteuid() == 0 and not os.path.isdir("/run/sshd"):
+            # sshd as root wants its privilege separation directory, which the system's service
+            # makes: here it is made on a /run of the server's own.
+            sshd = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                    "mount -t tmpfs -o mode=0755 tmpfs /run && mkdir /run/sshd && exec \"$@\"",
+                    "sh"] + sshd
+        log = open(os.path.join(keys, "sshd.log"), "w+b")
+        server = subprocess.Popen(sshd, stdin=subprocess.DEVNULL, stdout=log,
+                                  stderr=subprocess.STDOUT, start_new_session=True)
+        self.servers[config] = (server, log)
+        deadline = time.monotonic() + 10
+        while not port_open(port):
+            if server.poll() is not None or time.monotonic() > deadline:
+                log.seek(0)
+                return "the private sshd did not start: " + \
+                    log.read().decode(errors="replace").strip()[-400:]
+            time.sleep(0.02)
+        self.logins[config] = ["ssh", "-F", "/dev/null", "-p", str(port), "-i", os.path.join(keys, "login"),
+                    "-o", "IdentitiesOnly=yes", "-o", "BatchMode=yes",
+                    "-o", "StrictHostKeyChecking=yes",
+                    "-o", "UserKnownHostsFile=" + os.path.join(keys, "known_hosts"),
+                    "-o", "LogLevel=ERROR", "-t", getpass.getuser() + "@127.0.0.1"]
+        return None
+
+    def command(self, script, config):
+        return self.logins[config] + ["sh " + shlex.quote(script)]
+
+    def cleanup(self, config):
+        self.logins.pop(config, None)
+        server, log = self.servers.pop(config, (None, None))
+        if server is not None:
+            stop(server)
+            log.close()
+
+    def version(self):
+        out = subprocess.run([self.SSHD, "-V"], capture_output=True, text=True)
+        return out.stderr.strip().split(",")[0] + " in " + super().version()
+
+
+def qt_environment(config):
+    return {"QT_QPA_PLATFORM": "xcb", "XDG_CONFIG_HOME": config, "XDG_CACHE_HOME": config,
+            "XDG_DATA_HOME": config, "XDG_RUNTIME_DIR": config, "QT_ACCESSIBILITY": "0"}
+
+
+def package_version(package):
+    return subprocess.run(["dpkg-query", "-W", "-f", "${Version}", package], capture_output=True,
+                          text=True).stdout.strip() or "(version unknown)"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def port_open(port):
+    with socket.socket() as s:
+        return s.connect_ex(("127.0.0.1", port)) == 0
+
+
 SCRIPT = r"""#!/bin/sh
 # Runs in the emulator: the calibration screen, then (once the test says so) the program, then an
 # interactive shell, as a user's terminal would have after the program ends.
@@ -440,6 +743,7 @@ echo $$ > "$dir/script.pid"
 cat "$dir/calibration"
 read go < "$dir/go"
 stty size > "$dir/size"
+printf '%s\n' "$TERM" > "$dir/term"
 stty -g > "$dir/stty-before"
 printf '\033[0m\033[H\033[2J\033[?25h'
 env {env} sh -c 'echo $$ > "$1"; shift; exec "$@"' sh "$dir/program.pid" {program}
@@ -464,7 +768,7 @@ class Terminal:
         os.mkdir(self.config, 0o700)
         shutil.copy(os.path.join(EXAMPLES, "fruit.txt"), self.work)
         with open(os.path.join(self.dir, "calibration"), "wb") as f:
-            f.write(calibration_screen())
+            f.write(calibration_screen(emulator.mono))
         os.mkfifo(os.path.join(self.dir, "go"))
         environment = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
                        "XDG_STATE_HOME": os.path.join(self.dir, "state")}
@@ -482,10 +786,13 @@ class Terminal:
                            HOME=self.config, SHELL="/bin/sh", ENV="")
         process_env.update(emulator.environment(self.config))
         self.log = open(os.path.join(self.dir, "emulator.log"), "w+b")
-        self.process = subprocess.Popen(emulator.argv(script, self.title, self.config),
-                                        cwd=self.work, env=process_env, stdin=subprocess.DEVNULL,
-                                        stdout=self.log, stderr=subprocess.STDOUT,
-                                        start_new_session=True)
+        self.process = None
+        self.unavailable = emulator.prepare(self.config, process_env)
+        if self.unavailable is None:
+            self.process = subprocess.Popen(emulator.argv(script, self.title, self.config),
+                                            cwd=self.work, env=process_env,
+                                            stdin=subprocess.DEVNULL, stdout=self.log,
+                                            stderr=subprocess.STDOUT, start_new_session=True)
         self.window = None
         self.grid = None
         self.glyphs = None
@@ -495,6 +802,8 @@ class Terminal:
     def start(self, timeout=60.0):
         """Waits for the window and the calibration screen, then lets the program run. Returns
         None, or why the emulator could not start."""
+        if self.unavailable is not None:
+            return self.unavailable
         deadline = time.monotonic() + timeout
         while self.window is None:
             if self.process.poll() is not None:
@@ -503,7 +812,9 @@ class Terminal:
             if time.monotonic() > deadline:
                 return f"no {self.emulator.name} window within {timeout:.0f} s: " + \
                     self.log_tail()
-            out = self.x.run("xdotool", "search", "--onlyvisible", "--name", self.title,
+            by = ["--name", self.title] if self.emulator.titled else [
+                "--pid", str(self.process.pid)]
+            out = self.x.run("xdotool", "search", "--onlyvisible", *by,
                              check=False).stdout.split()
             if out:
                 self.window = out[-1].decode()
@@ -601,10 +912,9 @@ class Terminal:
 
     # --- the end ---------------------------------------------------------------------------
     def close(self):
-        stop(self.process)
-        cleanup = getattr(self.emulator, "cleanup", None)
-        if cleanup:
-            cleanup(self.config)
+        if self.process is not None:
+            stop(self.process)
+        self.emulator.cleanup(self.config)
         # The script and the program normally end with the terminal; any left are ended here,
         # each by the id it wrote down.
         for name in ("program.pid", "script.pid"):

@@ -89,7 +89,15 @@ class EmulatorCases:
     def at_prompt(self, t):
         screen = t.wait(lambda s: s.text(15, 23, len(PROMPT)) == PROMPT and s.text(
             2, 21, 2) == "\u2554\u2550", "the title box and the list prompt")
-        self.assertEqual(t.file("size"), b"25 80\n", "the terminal is 80x25")
+        rows, columns = map(int, t.file("size").split())
+        if t.emulator is self.emulator and not getattr(type(self), "term_shown", False):
+            type(self).term_shown = True
+            print(f"\n{t.emulator.name}: TERM={t.file('term').decode().strip()}, "
+                  f"{columns}x{rows}", file=sys.stderr)
+        if t.emulator.size:
+            self.assertEqual((rows, columns), t.emulator.size, "the terminal's size")
+        else:  # a window given in pixels: the screen is drawn at its top left
+            self.assertTrue(rows >= 25 and columns >= 80, f"the terminal is {columns}x{rows}")
         return screen
 
     def assert_screen(self, screen, name, skip=()):

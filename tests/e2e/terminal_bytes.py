@@ -30,7 +30,8 @@ exec "$@"
 class RawSession:
     """A harness.Session whose pane output is also kept byte for byte."""
 
-    def __init__(self, args=None, env=None, job_shell=False, **kwargs):
+    def __init__(self, args=None, env=None, job_shell=False, inside=(), **kwargs):
+        """`inside`: a command the program is run through, such as a terminal multiplexer."""
         self.tools = tempfile.mkdtemp(prefix="duelsort-raw-")
         self.s = None
         try:
@@ -39,7 +40,8 @@ class RawSession:
             self.raw_file = os.path.join(self.tools, "raw")
             environment = {"DUELSORT_GATE": self.gate}
             environment.update(env or {})
-            self.s = harness.Session(program=gate, args=[harness.BIN] + list(args or []),
+            self.s = harness.Session(program=gate,
+                                     args=list(inside) + [harness.BIN] + list(args or []),
                                      env=environment, job_shell=job_shell, **kwargs)
             copy = shlex.quote(self.raw_file)
             self.s.pipe_pane(f"cat > {copy}; touch {copy}.done")

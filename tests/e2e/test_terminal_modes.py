@@ -2,6 +2,11 @@
 off after it, keypad Enter and LF as Enter, pasted glyphs of control codes, and the cursor's two
 shapes where the terminfo entry has no Ss."""
 
+import os
+import re
+import shutil
+import subprocess
+import tempfile
 import unittest
 
 import harness
@@ -73,6 +78,49 @@ class TerminalModes(rs.WorkTest):
                 rs.end_at_prompt(s)
                 self.assertTrue(s.raw().endswith(Entry(term, inside_tmux).reset()))
                 s.close()
+
+    def test_inside_screen_on_terminals_without_decscusr(self):
+        """GNU screen on the Linux console (its entry screen.linux) turns the program's cnorm and
+        cvvis into the console's underline and block; on a vt220 it drops DECSCUSR. Neither
+        terminal gets a DECSCUSR it would not take, and nothing shows of the shapes on it."""
+        if not shutil.which("screen"):
+            self.skipTest("screen is not installed (tools/install-deps test)")
+        cases = [  # the terminal screen runs in, the overwrite and insert shapes it is sent
+            ("linux", b"\x1b[?25h\x1b[?0c", b"\x1b[?25h\x1b[?8c"),
+            ("vt220", None, None),
+        ]
+        for outer, overwrite, insert in cases:
+            with self.subTest(outer=outer):
+                sockets = tempfile.mkdtemp(prefix="duelsort-screen-")
+                self.addCleanup(shutil.rmtree, sockets, ignore_errors=True)
+                with open(os.path.join(sockets, "screenrc"), "w") as f:
+                    f.write("startup_message off\ndeflogin off\n")
+                screen = ["env", "SCREENDIR=" + sockets, "screen", "-c",
+                          os.path.join(sockets, "screenrc"), "-S", "duelsort"]
+                # A screen left by a failed check is detached when its pane goes: it is told
+                # to quit.
+                self.addCleanup(subprocess.run, screen[:2] + ["screen", "-S", "duelsort", "-X",
+                                                              "quit"], capture_output=True)
+                s = self.start_raw(term=outer, inside=screen, env={"TMUX": None})
+                s.wait_for(rs.PROMPT)
+                s.keys("IC")
+                s.type("a")  # inserted
+                s.keys("IC")
+                s.type("bc")
+                rows = s.wait_for("Enter Data File Name:   abc")
+                self.assertEqual(rows[row_number(rows)].strip(), "Enter Data File Name:   abc")
+                raw = s.raw_so_far()
+                self.assertIsNone(re.search(rb"\x1b\[[0-9]* q", raw), "a DECSCUSR reached it")
+                if insert:  # the console's default shape is its underline
+                    self.assertIn(overwrite, raw[raw.index(insert):], "the underline again")
+                s.keys("Escape")  # clears the line
+                s.wait_until(lambda r: r[row_number(r)].strip() == "Enter Data File Name:",
+                             "the line cleared")
+                rs.end_at_prompt(s)
+
+
+def row_number(rows):
+    return next(k for k, r in enumerate(rows) if "Enter Data File Name:" in r)
 
 
 if __name__ == "__main__":
