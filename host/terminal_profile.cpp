@@ -126,7 +126,8 @@ TerminalProfile detect_profile(int fd, const char* term, const char* colorterm, 
     p.block_cursor = "\x1b[?4c";
     p.default_cursor = "\x1b[?0c";
   }
-  const std::string_view depth = colorterm ? colorterm : "";
+  // Inside screen, COLORTERM is the outer terminal's: screen itself drops 24-bit colours.
+  const std::string_view depth = colorterm && multiplexer != Multiplexer::screen ? colorterm : "";
   if (p.colours != ColourMode::mono && (depth == "truecolor" || depth == "24bit")) {
     p.colours = ColourMode::truecolor;
   }

@@ -30,7 +30,8 @@ struct TerminalProfile {
 };
 
 // The terminal multiplexer the program runs in, if any: tmux ($TMUX set) or GNU screen ($STY set).
-// Both pass DECSCUSR on to the terminal they run in, whatever `term` says.
+// Both pass DECSCUSR on to the terminal they run in, whatever `term` says; screen has no 24-bit
+// colours, whatever `colorterm` (the outer terminal's) says.
 enum class Multiplexer { none, tmux, screen };
 
 // `term` and `colorterm` are $TERM and $COLORTERM (may be null); `fd` is the screen.

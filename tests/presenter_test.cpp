@@ -346,6 +346,7 @@ TEST(Presenter, ProfilesFollowTheTerminfoEntry) {
     ColourMode colours;
     std::string underline;
     std::string default_shape;
+    Multiplexer multiplexer = Multiplexer::none;
   };
   const Row rows[] = {
       {"xterm-256color", nullptr, ColourMode::ansi16, "\x1b[4 q", "\x1b[2 q"},
@@ -355,9 +356,14 @@ TEST(Presenter, ProfilesFollowTheTerminfoEntry) {
       {"vt220", "truecolor", ColourMode::mono, "", ""},
       {"no-such-terminal", nullptr, ColourMode::ansi16, "", ""},
       {nullptr, nullptr, ColourMode::ansi16, "", ""},
+      // COLORTERM as the outer terminal set it: tmux has 24-bit colours, screen has none.
+      {"tmux-256color", "truecolor", ColourMode::truecolor, "\x1b[4 q", "\x1b[2 q",
+       Multiplexer::tmux},
+      {"screen", "truecolor", ColourMode::ansi16, "\x1b[4 q", "\x1b[0 q", Multiplexer::screen},
   };
   for (const Row& row : rows) {
-    const TerminalProfile p = detect_profile(-1, row.term, row.colorterm, true, false);
+    const TerminalProfile p =
+        detect_profile(-1, row.term, row.colorterm, true, false, row.multiplexer);
     const char* name = row.term ? row.term : "(none)";
     EXPECT_EQ(p.colours, row.colours) << name;
     EXPECT_EQ(p.underline_cursor, row.underline) << name;
