@@ -1,15 +1,18 @@
 """Drives the real duelsort binary in real terminal emulators on a private X server.
 
 Each test file starts one Xvfb (on a display it picks with -displayfd, so that tests running at the
-same time never share one) and then one emulator window at a time, 80x25, running a small shell
-script in a fresh directory. Keys are pressed through the X server's XTEST extension with xdotool
-after the window has the input focus, so the emulator itself turns each key into the bytes it
-sends. What the emulator shows is read back from screenshots (ImageMagick's `import`):
+same time never share one) and then one emulator window at a time, 80x25 (or larger, where an
+emulator's window is set in pixels), running a small shell script in a fresh directory, with what
+the window needs beside it (a session bus, an ssh server) started for it and ended with it. Keys
+are pressed through the X server's XTEST extension with xdotool after the window has the input
+focus, so the emulator itself turns each key into the bytes it sends. What the emulator shows is
+read back from screenshots (ImageMagick's `import`):
 
 - Before the program starts, the script draws a calibration screen: a block of one colour over
-  rows 2-24 and columns 2-79 gives the cell grid; swatches of the 16 colours give the emulator's
-  own palette; every printable ASCII character and the box lines give the glyphs that
-  `Screen.text` reads cells back with (each cell is cut to its ink and matched against them).
+  rows 2-24 and columns 2-79 gives the cell grid, wherever a menu bar or a larger window puts it;
+  swatches of the 16 colours give the emulator's own palette; every printable ASCII character and
+  the box lines give the glyphs that `Screen.text` reads cells back with (each cell is cut to its
+  ink and matched against them).
 - The script then takes `stty -g`, runs the program, records its exit status and `stty -g` again,
   and leaves an interactive shell behind, as a user's terminal would have.
 
@@ -691,11 +694,11 @@ class SshInXTerm(XTerm):
                 return "the private sshd did not start: " + \
                     log.read().decode(errors="replace").strip()[-400:]
             time.sleep(0.02)
-        self.logins[config] = ["ssh", "-F", "/dev/null", "-p", str(port), "-i", os.path.join(keys, "login"),
-                    "-o", "IdentitiesOnly=yes", "-o", "BatchMode=yes",
-                    "-o", "StrictHostKeyChecking=yes",
-                    "-o", "UserKnownHostsFile=" + os.path.join(keys, "known_hosts"),
-                    "-o", "LogLevel=ERROR", "-t", getpass.getuser() + "@127.0.0.1"]
+        self.logins[config] = [
+            "ssh", "-F", "/dev/null", "-p", str(port), "-i", os.path.join(keys, "login"),
+            "-o", "IdentitiesOnly=yes", "-o", "BatchMode=yes", "-o", "StrictHostKeyChecking=yes",
+            "-o", "UserKnownHostsFile=" + os.path.join(keys, "known_hosts"),
+            "-o", "LogLevel=ERROR", "-t", getpass.getuser() + "@127.0.0.1"]
         return None
 
     def command(self, script, config):

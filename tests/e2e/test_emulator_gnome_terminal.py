@@ -1,4 +1,5 @@
-"""The program in GNOME Terminal, a VTE terminal with its menu bar, on a session bus of its own and a private X server, with real key presses."""
+"""The program in GNOME Terminal (VTE), with its menu bar, on a session bus of its own and a
+private X server, with real key presses."""
 
 import unittest
 

@@ -1,4 +1,5 @@
-"""The program in konsole, through Qt's X11 platform, on a private X server, with real key presses."""
+"""The program in konsole, through Qt's X11 platform, on a private X server, with real key
+presses."""
 
 import unittest
 

@@ -1,4 +1,5 @@
-"""The program in qterminal (Qt and qtermwidget), in a window larger than 80x25 with its menu bar, on a private X server, with real key presses."""
+"""The program in qterminal (Qt and qtermwidget), in a window larger than 80x25 with its menu
+bar, on a private X server, with real key presses."""
 
 import unittest
 

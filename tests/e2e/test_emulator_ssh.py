@@ -1,4 +1,5 @@
-"""The program in an ssh session to a private sshd on 127.0.0.1, inside an xterm on a private X server, with real key presses."""
+"""The program in an ssh session to a private sshd on 127.0.0.1, inside an xterm on a private X
+server, with real key presses."""
 
 import unittest
 
