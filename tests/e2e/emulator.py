@@ -578,7 +578,8 @@ class GnomeTerminal(Emulator):
                 "--title", title, "--", "sh", script]
 
     def environment(self, config):
-        return {"NO_AT_BRIDGE": "1", "GSETTINGS_BACKEND": "memory", "XDG_CONFIG_HOME": config,
+        return {"NO_AT_BRIDGE": "1", "GSETTINGS_BACKEND": "memory", "GIO_USE_VFS": "local",
+                "XDG_CONFIG_HOME": config,
                 "XDG_CACHE_HOME": config, "XDG_RUNTIME_DIR": config, "XDG_DATA_HOME": config}
 
     def prepare(self, config, env):
@@ -597,6 +598,9 @@ class GnomeTerminal(Emulator):
     def cleanup(self, config):
         bus = self.buses.pop(config, None)
         if bus is not None:
+            # What the bus started (the terminal's server, the desktop portals) left it for init
+            # but is still in its process group: the group is ended, then the bus.
+            stop_group(bus.pid)
             stop(bus)
             bus.stdout.close()
             bus.stderr.close()
@@ -714,6 +718,36 @@ class SshInXTerm(XTerm):
     def version(self):
         out = subprocess.run([self.SSHD, "-V"], capture_output=True, text=True)
         return out.stderr.strip().split(",")[0] + " in " + super().version()
+
+
+def stop_group(group, grace=3.0):
+    """Ends a process group that this module started: SIGTERM, then SIGKILL after `grace`."""
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            os.killpg(group, sig)
+        except ProcessLookupError:
+            return
+        deadline = time.monotonic() + grace
+        while group_runs(group) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        if not group_runs(group):
+            return
+
+
+def group_runs(group):
+    """Whether a process of the group still runs (its ended members may wait a while for init to
+    reap them)."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[2]) == group and fields[0] != "Z":
+            return True
+    return False
 
 
 def qt_environment(config):
