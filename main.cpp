@@ -1,11 +1,11 @@
 // The entry point: takes the terminal over, runs the program on it, and gives the terminal back
 // on every way out.
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "host/error_lines.hpp"
 #include "host/journal_file.hpp"
 #include "host/signals.hpp"
 #include "host/terminal_session.hpp"
@@ -37,7 +37,7 @@ int run(int argc, char** argv) {
   } catch (const std::exception& failure) {
     // A fault of the program itself: the terminal first, so that the message is seen.
     session.restore_console();
-    std::fprintf(stderr, "duelsort: internal error: %s\n", failure.what());
+    host::write_error_line(std::string("duelsort: internal error: ") + failure.what());
     return EXIT_FAILURE;
   }
 }
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   const int status = duelsort::run(argc, argv);
   // The journal's trouble never touched the screen; it is told once the terminal is back.
   if (const std::string problem = duelsort::answer_journal_problem(); !problem.empty()) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
+    duelsort::host::write_error_line(problem);
   }
   // A terminating signal ends through the normal end, then with its own default action.
   duelsort::reraise_terminating_signal();

@@ -473,11 +473,12 @@ void Presenter::present(const ScreenState& screen) {
   send();
 }
 
-void Presenter::park_cursor() {
-  if (terminal_.gone() || last_ == nullptr) return;
+bool Presenter::park_cursor() {
+  if (terminal_.gone() || last_ == nullptr) return false;
   render(*last_);
   duelsort::park_cursor(*last_, sent_, buffer_);
   send();
+  return sent_.valid && std::min(last_->column, kScreenColumns) == 1;
 }
 
 void Presenter::bell() {

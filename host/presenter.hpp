@@ -45,8 +45,9 @@ class Presenter final : public Display {
   void present(const ScreenState& screen) override;
   void bell() override;
   // A hidden cursor is left where the last change was written; before the terminal is given
-  // back it goes to the console cursor, where the shell's prompt is to follow.
-  void park_cursor();
+  // back it goes to the console cursor, where the shell's prompt is to follow. True when it is
+  // known to stand in column 1 there (a too-small terminal's notice leaves it anywhere).
+  bool park_cursor();
 
   void redraw_fully();  // the next present clears the terminal and writes every cell
   // Runs once, when a write finds that the terminal has gone.

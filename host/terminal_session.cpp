@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/clock.hpp"
+#include "host/error_lines.hpp"
 #include "host/files.hpp"
 #include "host/signals.hpp"
 
@@ -96,9 +97,7 @@ void TerminalSession::write_plain(std::string_view bytes) {
 
 void TerminalSession::write_error_line(std::string_view line) {
   const size_t end = line.find_last_not_of(' ');
-  std::string text(line.substr(0, end == std::string_view::npos ? 0 : end + 1));
-  text += '\n';
-  write_to(STDERR_FILENO, text);
+  host::write_error_line(line.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
 }  // namespace duelsort

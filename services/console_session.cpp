@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "host/clock.hpp"
+#include "host/error_lines.hpp"
 #include "services/console.hpp"
 #include "services/keyboard.hpp"
 #include "services/process_state.hpp"
@@ -63,8 +64,10 @@ void ConsoleSession::restore_console() {
   if (restored_) return;
   restored_ = true;
   present_console();
-  terminal_.presenter().park_cursor();
+  const bool in_first_column = terminal_.presenter().park_cursor();
   terminal_.terminal().restore();
+  // What standard error gets after the end starts on a line of its own.
+  if (terminal_.terminal().has_screen()) host::note_cursor_left(in_first_column);
 }
 
 void ConsoleSession::tell_end_line(std::string_view line) {
