@@ -37,7 +37,7 @@ int run(int argc, char** argv) {
   } catch (const std::exception& failure) {
     // A fault of the program itself: the terminal first, so that the message is seen.
     session.restore_console();
-    host::write_error_line(std::string("duelsort: internal error: ") + failure.what());
+    write_error_line(std::string("duelsort: internal error: ") + failure.what());
     return EXIT_FAILURE;
   }
 }
@@ -47,9 +47,13 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const int status = duelsort::run(argc, argv);
-  // The journal's trouble never touched the screen; it is told once the terminal is back.
+  // A failing print command and the journal's trouble never touched the screen; they are told
+  // once the terminal is back.
+  for (const std::string& line : duelsort::printer_complaints()) {
+    duelsort::write_error_line(line);
+  }
   if (const std::string problem = duelsort::answer_journal_problem(); !problem.empty()) {
-    duelsort::host::write_error_line(problem);
+    duelsort::write_error_line(problem);
   }
   // A terminating signal ends through the normal end, then with its own default action.
   duelsort::reraise_terminating_signal();

@@ -6,7 +6,7 @@
 
 #include "host/files.hpp"
 
-namespace duelsort::host {
+namespace duelsort {
 namespace {
 
 constexpr unsigned char kFirstPrintable = 32;
@@ -58,4 +58,4 @@ void write_error_line(std::string_view line) {
   write_fully(STDERR_FILENO, text.data(), text.size(), written);
 }
 
-}  // namespace duelsort::host
+}  // namespace duelsort

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace duelsort::host {
+namespace duelsort {
 
 // `text` with each byte below 32 shown as ^@ to ^_ and 127 as ^?; a C1 control in UTF-8 (C2 80
 // to C2 9F), which some terminals obey as they obey ESC [, shows as \xC2\xNN.
@@ -20,4 +20,4 @@ void note_cursor_left(bool in_first_column);
 // error loses it, nothing more.
 void write_error_line(std::string_view line);
 
-}  // namespace duelsort::host
+}  // namespace duelsort

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <thread>
 
@@ -37,7 +38,6 @@ namespace {
 constexpr unsigned kLpMajor = 6;  // parallel-port printers
 constexpr std::chrono::milliseconds kPollStep{100};
 constexpr std::chrono::milliseconds kBusyRetry{10};
-constexpr std::chrono::milliseconds kWaitWithoutLimit{-1};
 constexpr std::chrono::milliseconds kCommandLook{50};
 constexpr std::chrono::milliseconds kCommandStep{10};
 
@@ -155,6 +155,9 @@ Printer::~Printer() {
 
 int Printer::open(int n, const std::string& setting) {
   stuck_ = false;
+  stopped_reading_ = false;
+  number_ = n;
+  complaint_.clear();
   if (setting.empty()) return open_default(n);
   if (setting.front() == '|') return start_command(setting.substr(1));
   return open_path(setting, true);
@@ -190,12 +193,15 @@ int Printer::start_command(const std::string& command) {
   File read_end(ends[0]);
   File write_end(ends[1]);
   ::fcntl(write_end.fd(), F_SETFL, O_NONBLOCK);
+  if (::pipe2(ends, O_CLOEXEC) != 0) return errno;
+  File errors_read(ends[0]);
+  File errors_write(ends[1]);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, read_end.fd(), 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_adddup2(&actions, errors_write.fd(), 2);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
   // Nothing else of ours reaches the command, the terminal least of all.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
@@ -223,7 +229,9 @@ int Printer::start_command(const std::string& command) {
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return error;
   command_ = pid;
+  command_text_ = command;
   out_ = std::move(write_end);
+  errors_.attach(std::move(errors_read));
   return 0;
 }
 
@@ -235,6 +243,7 @@ int Printer::write_byte(std::uint8_t byte) {
     const ssize_t n = write_without_sigpipe(out_.fd(), &byte, 1);
     if (n == 1) return 0;
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EPIPE) stopped_reading_ = true;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return errno;
     const auto waited = steady_clock::now() - last_progress;
     if (waited >= timeout_) {
@@ -246,8 +255,12 @@ int Printer::write_byte(std::uint8_t byte) {
     if (terminating_signal() != 0) return ETIMEDOUT;  // the end does not wait for paper
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(timeout_ - waited);
     const auto step = std::min(left, kPollStep) + std::chrono::milliseconds(1);
-    // A terminating signal ends the program from here.
-    ready_but_refused = wait_for_fd(out_.fd(), POLLOUT, step);
+    // A terminating signal ends the program from here. A command may be waiting for room on
+    // its standard error before it reads on.
+    pollfd watched[] = {{out_.fd(), POLLOUT, 0}, {errors_.fd(), POLLIN, 0}};
+    wait_for_fds(watched, step);
+    if (watched[1].revents != 0) errors_.take_waiting();
+    ready_but_refused = watched[0].revents != 0;
   }
 }
 
@@ -259,19 +272,32 @@ int Printer::send(std::uint8_t byte) {
 int Printer::close() {
   int error = out_.close();
   if (command_ > 0) {
-    // Closing its input tells the command that the report is complete; it is waited for, except
-    // when it is stuck or the program is ending by a signal: then it is ended.
-    const int status = stuck_ || terminating_signal() != 0 ? end_command() : wait_for_command();
-    if (error == 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) error = EIO;
+    // Closing its input tells the command that the report is complete; it is waited for, for
+    // the end limit at most, except when it is stuck or the program is ending by a signal.
+    const bool waited = !stuck_ && terminating_signal() == 0;
+    std::optional<int> status = waited ? wait_for_command() : std::nullopt;
+    const bool never_ended = waited && !status;
+    if (!status) status = end_command();
+    errors_.take_waiting();
+    const bool failed = !(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    if (error == 0 && (failed || never_ended)) error = EIO;
+    if (const std::string what = failure(*status, never_ended);
+        !what.empty() && terminating_signal() == 0) {
+      complaint_ = command_complaint(number_, command_text_, what, errors_);
+    }
+    errors_.detach();
   }
   stuck_ = false;
+  stopped_reading_ = false;
   return error;
 }
 
-int Printer::wait_for_command() {
+std::optional<int> Printer::wait_for_command() {
+  using std::chrono::steady_clock;
+  const auto deadline = steady_clock::now() + end_limit_;
   int status = 0;
   // Where the system gives a descriptor for the command's end it is waited for without waking;
-  // elsewhere its end is looked for at a gentle pace.
+  // elsewhere its end is looked for at a gentle pace. What it says meanwhile is taken.
 #ifdef SYS_pidfd_open
   File end(static_cast<int>(::syscall(SYS_pidfd_open, command_, 0)));
 #else
@@ -280,11 +306,37 @@ int Printer::wait_for_command() {
   for (;;) {
     const pid_t done = ::waitpid(command_, &status, WNOHANG);
     if (done == command_ || (done < 0 && errno != EINTR)) break;
-    // A terminating signal ends the program from here; the command is then ended by close().
-    wait_for_fd(end.fd(), POLLIN, end.is_open() ? kWaitWithoutLimit : kCommandLook);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
+    if (left <= std::chrono::milliseconds(0)) return std::nullopt;
+    pollfd watched[] = {{end.fd(), POLLIN, 0}, {errors_.fd(), POLLIN, 0}};
+    // A terminating signal ends the program from here; the command is then ended with it.
+    wait_for_fds(watched, end.is_open() ? left : std::min(left, kCommandLook));
+    if (watched[1].revents != 0) errors_.take_waiting();
   }
   command_ = -1;
   return status;
+}
+
+// What went wrong with the command, in the words of its complaint; "" when nothing did.
+std::string Printer::failure(int status, bool never_ended) const {
+  const auto seconds = [](std::chrono::milliseconds limit) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count());
+  };
+  if (stuck_) return "took no byte for " + seconds(timeout_) + " seconds and was stopped";
+  if (never_ended) {
+    return "had not ended " + seconds(end_limit_) + " seconds after the report and was stopped";
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+    return "failed with exit status " + std::to_string(WEXITSTATUS(status));
+  }
+  if (WIFSIGNALED(status)) {
+    const int signal_number = WTERMSIG(status);
+    const char* name = ::strsignal(signal_number);
+    return "was ended by signal " + std::to_string(signal_number) +
+           (name != nullptr ? std::string(" (") + name + ")" : std::string());
+  }
+  if (stopped_reading_) return "stopped reading before the end of the report";
+  return "";
 }
 
 int Printer::end_command() noexcept {

@@ -5,8 +5,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "host/command_errors.hpp"
 #include "host/files.hpp"
 
 namespace duelsort {
@@ -15,6 +18,8 @@ namespace duelsort {
 inline constexpr std::chrono::milliseconds kPrinterNoProgressTimeout{10000};
 // A command told to end (SIGTERM) gets this long before it is killed.
 inline constexpr std::chrono::milliseconds kPrinterCommandGrace{1000};
+// A command that has taken the whole report gets this long to end before it is taken as stuck.
+inline constexpr std::chrono::milliseconds kPrinterCommandEndLimit{30000};
 
 // The DUELSORT_LPTn setting for printer n (1 to 3); "" when it is not set or empty.
 std::string printer_setting(int n);
@@ -26,34 +31,49 @@ class Printer {
   ~Printer();
 
   // Opens what `setting` names: a path, or "|" and a command run by /bin/sh -c with the printed
-  // bytes on its standard input; "" is the machine's default printer (default_printer.hpp).
+  // bytes on its standard input, its standard output on /dev/null and its standard error kept
+  // (command_errors.hpp); "" is the machine's default printer (default_printer.hpp).
   // Returns 0 or errno; any failure means the printer is not present.
   int open(int n, const std::string& setting);
   // Sends one byte; 0 or errno, ETIMEDOUT when the printer took nothing for the timeout.
   int send(std::uint8_t byte);
-  // Releases the printer; a command is waited for, and EIO reports that it failed. After a
-  // timeout the command is stuck, and while a terminating signal ends the program it is not
-  // waited for: either way it is ended (SIGTERM to its process group, SIGKILL a second later
-  // unless only zombies of it are left by then).
+  // Releases the printer; a command is waited for, for the end limit at most, and EIO reports
+  // that it failed or did not end in time. After a send's timeout the command is stuck, and while
+  // a terminating signal ends the program it is not waited for. A command not waited for, or
+  // not ended in time, is ended (SIGTERM to its process group, SIGKILL a second later unless
+  // only zombies of it are left by then).
   int close();
+  // The lines for standard error about the command that the last close() found failing, what it
+  // said last among them; none when it did not fail or the program is ending by a signal.
+  const std::vector<std::string>& complaint() const { return complaint_; }
 
   void set_timeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
-  // How long an ended command has after SIGTERM; only tests change it.
+  // How long an ended command has after SIGTERM, and how long a command has to end after its
+  // channel is closed; only tests change them.
   void set_grace(std::chrono::milliseconds grace) { grace_ = grace; }
+  void set_end_limit(std::chrono::milliseconds limit) { end_limit_ = limit; }
 
  private:
   int open_default(int n);
   int open_path(const std::string& path, bool create);
   int start_command(const std::string& command);
   int write_byte(std::uint8_t byte);
-  int wait_for_command();      // returns its wait status
+  // Its wait status, or none when it has not ended by the end limit.
+  std::optional<int> wait_for_command();
   int end_command() noexcept;  // SIGTERM to its group, SIGKILL a second later; its wait status
+  std::string failure(int status, bool never_ended) const;
 
   File out_;
   pid_t command_ = -1;
+  int number_ = 0;
+  std::string command_text_;
+  CommandErrors errors_;
+  std::vector<std::string> complaint_;
   bool stuck_ = false;
+  bool stopped_reading_ = false;  // a send met EPIPE
   std::chrono::milliseconds timeout_ = kPrinterNoProgressTimeout;
   std::chrono::milliseconds grace_ = kPrinterCommandGrace;
+  std::chrono::milliseconds end_limit_ = kPrinterCommandEndLimit;
 };
 
 }  // namespace duelsort

@@ -189,33 +189,39 @@ void handle_pending_signals() {
 }
 
 bool wait_for_fd(int fd, short events, std::chrono::milliseconds timeout) {
+  pollfd watched{fd, events, 0};
+  return wait_for_fds(std::span<pollfd>(&watched, 1), timeout);
+}
+
+bool wait_for_fds(std::span<pollfd> watched, std::chrono::milliseconds timeout) {
   using std::chrono::steady_clock;
-  if (g_terminating != 0) {
-    pollfd now{fd, events, 0};
-    return fd >= 0 && ::poll(&now, 1, 0) > 0;
-  }
+  const auto count = std::min(watched.size(), kMostWatched);
+  for (pollfd& entry : watched) entry.revents = 0;
+  if (g_terminating != 0) return ::poll(watched.data(), count, 0) > 0;
   const auto deadline = steady_clock::now() + timeout;
   bool ready = false;
   for (;;) {
-    pollfd watch[2] = {{fd, events, 0}, {g_wakeup, POLLIN, 0}};
+    pollfd watch[kMostWatched + 1];
+    std::copy_n(watched.begin(), count, watch);
+    watch[count] = {g_wakeup, POLLIN, 0};
     int wait = -1;
     if (timeout >= std::chrono::milliseconds(0)) {
       const auto left =
           std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
       wait = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
     }
-    const int n = ::poll(watch, 2, wait);
+    const int n = ::poll(watch, count + 1, wait);
     if (n < 0 && errno != EINTR) break;  // nothing to wait on: let the caller's call report it
-    if (watch[1].revents != 0 || g_pending != 0) {
+    if (watch[count].revents != 0 || g_pending != 0) {
       drain_signal_wakeup();
       handle_pending_signals();  // may not return
       if (g_terminating != 0) break;
     }
-    if (n > 0 && watch[0].revents != 0) {
-      ready = true;
-      break;
+    for (size_t i = 0; n > 0 && i < count; ++i) {
+      watched[i].revents = watch[i].revents;
+      ready = ready || watch[i].revents != 0;
     }
-    if (n == 0) break;
+    if (ready || n == 0) break;
   }
   // A Ctrl-Break that came meanwhile is the next key wait's: wake it.
   if (g_break != 0) wake();

@@ -1,7 +1,11 @@
 // Signals: handlers only set flags and wake a descriptor; the main flow does the work.
 #pragma once
 
+#include <poll.h>
+
 #include <chrono>
+#include <cstddef>
+#include <span>
 
 namespace duelsort {
 
@@ -49,6 +53,10 @@ void reraise_terminating_signal();
 // terminating signal is ending the program it acts on none and never waits: the end goes on.
 // True when the descriptor is ready (a hang-up or an error counts: the next call reports it).
 bool wait_for_fd(int fd, short events, std::chrono::milliseconds timeout);
+// The same for up to kMostWatched descriptors at once (-1 for none): each entry's revents says
+// what is ready. True when any is.
+inline constexpr std::size_t kMostWatched = 3;
+bool wait_for_fds(std::span<pollfd> watched, std::chrono::milliseconds timeout);
 
 // Called from the crash handlers (SIGSEGV, SIGBUS, SIGABRT, SIGFPE); async-signal-safe.
 using EmergencyRestore = void (*)();

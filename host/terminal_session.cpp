@@ -97,7 +97,7 @@ void TerminalSession::write_plain(std::string_view bytes) {
 
 void TerminalSession::write_error_line(std::string_view line) {
   const size_t end = line.find_last_not_of(' ');
-  host::write_error_line(line.substr(0, end == std::string_view::npos ? 0 : end + 1));
+  ::duelsort::write_error_line(line.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
 }  // namespace duelsort

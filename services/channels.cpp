@@ -192,6 +192,8 @@ struct ChannelTable {
   std::array<ChannelPrintTarget, kMaxChannel + 1> print_targets = make_print_targets();
   std::array<int, kPrinterCount> printer_columns{};
   std::optional<FileIdentity> last_input_file;
+  // Each printer's latest failing command, as standard error is to tell it at the end.
+  std::array<std::vector<std::string>, kPrinterCount> complaints;
 };
 
 ChannelTable& table() {
@@ -357,6 +359,9 @@ int close_channel(Channel& channel) {
       return error == 0 ? 0 : disk_transfer_error(error);
     case TargetKind::printer:
       error = channel.device.close();
+      if (!channel.device.complaint().empty()) {
+        table().complaints[static_cast<size_t>(channel.printer - 1)] = channel.device.complaint();
+      }
       return error == 0 || channel.device_failed ? 0 : printer_error(error);
     case TargetKind::console:
     case TargetKind::keyboard:
@@ -488,10 +493,19 @@ void reset_channels() {
   ChannelTable& t = table();
   t.printer_columns = {};
   t.last_input_file.reset();
+  t.complaints = {};
 }
 
 std::optional<FileIdentity> last_input_file() {
   return table().last_input_file;
+}
+
+std::vector<std::string> printer_complaints() {
+  std::vector<std::string> lines;
+  for (const auto& complaint : table().complaints) {
+    lines.insert(lines.end(), complaint.begin(), complaint.end());
+  }
+  return lines;
 }
 
 }  // namespace duelsort

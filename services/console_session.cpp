@@ -67,7 +67,7 @@ void ConsoleSession::restore_console() {
   const bool in_first_column = terminal_.presenter().park_cursor();
   terminal_.terminal().restore();
   // What standard error gets after the end starts on a line of its own.
-  if (terminal_.terminal().has_screen()) host::note_cursor_left(in_first_column);
+  if (terminal_.terminal().has_screen()) note_cursor_left(in_first_column);
 }
 
 void ConsoleSession::tell_end_line(std::string_view line) {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -418,7 +419,9 @@ TEST_F(Printers, ASpoolerCommandGetsTheBytesOnItsInputOnly) {
   channel_end_line(1);
   close_all_channels();  // waits for the command
   EXPECT_EQ(read_file(out), "page\x0c\r\n");
-  EXPECT_EQ(read_file(where), "/dev/null\n/dev/null\n") << "it cannot write on the screen";
+  const std::string streams = read_file(where);
+  EXPECT_TRUE(streams.starts_with("/dev/null\npipe:"))
+      << streams << "it cannot write on the screen";
 }
 
 TEST_F(Printers, ASpoolerCommandGetsNoOtherDescriptorOfOurs) {
@@ -454,6 +457,54 @@ TEST_F(Printers, AFailingSpoolerIsADeviceFaultReportedOnce) {
   }
   EXPECT_EQ(error, kDeviceFault);
   EXPECT_EQ(error_of([] { close_all_channels(); }), 0);
+}
+
+TEST_F(Printers, AFailingCommandIsToldWithItsLastLines) {
+  ::setenv("DUELSORT_LPT1",
+           "|cat >/dev/null; echo 'lp: the office queue does not exist' >&2; exit 1", 1);
+  open_channel("LPT1:", ChannelMode::output, 1);
+  put_text(1, "page");
+  EXPECT_EQ(error_of([] { close_all_channels(); }), kDeviceFault);
+  const std::vector<std::string> expected = {
+      "duelsort: LPT1: the print command \"cat >/dev/null; echo 'lp: the office queue does not "
+      "exist' >&2; exit 1\" failed with exit status 1; it said:",
+      "  lp: the office queue does not exist"};
+  EXPECT_EQ(printer_complaints(), expected);
+
+  // A command that says a lot before it reads is never stuck on its full standard error, and
+  // one that succeeds is not complained of: the earlier complaint stays the printer's latest.
+  ::setenv("DUELSORT_LPT1", "|head -c 1000000 /dev/zero >&2; cat > spooled", 1);
+  open_channel("LPT1:", ChannelMode::output, 1);
+  put_text(1, repeat(100000, 'p'));
+  EXPECT_EQ(error_of([] { close_all_channels(); }), 0);
+  const std::string spooled = read_file(scratch / "spooled");
+  EXPECT_EQ(std::count(spooled.begin(), spooled.end(), 'p'), 100000);
+  EXPECT_EQ(printer_complaints(), expected);
+}
+
+TEST(HostPrinter, ACommandThatNeverEndsIsStoppedAfterTheEndLimit) {
+  ScratchDirectory scratch;
+  const std::string leader = (scratch / "leader").string();
+  Printer printer;
+  printer.set_end_limit(std::chrono::milliseconds(300));
+  // It takes every byte and goes on, with a child of its own in its group.
+  ASSERT_EQ(printer.open(2, "|cat >/dev/null; echo $$ > '" + leader + "'; sleep 1000 & sleep 1000"),
+            0);
+  for (const char b : std::string("report\x0c\r\n"))
+    ASSERT_EQ(printer.send(static_cast<std::uint8_t>(b)), 0);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(printer.close(), EIO);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  // What is left of its group is gone as soon as the system has reaped it.
+  const pid_t group = std::stoi(read_file(leader));
+  for (int i = 0; i < 500 && ::kill(-group, 0) == 0; ++i) ::usleep(10000);
+  EXPECT_NE(::kill(-group, 0), 0) << "nothing of its group is left";
+  ASSERT_EQ(printer.complaint().size(), 1u);
+  const std::string& told = printer.complaint()[0];
+  EXPECT_TRUE(told.starts_with("duelsort: LPT2: the print command \"cat >/dev/null; echo $$ > '" +
+                               leader + "'; sleep 1000 & sleep 1000\" had not ended "))
+      << told;
+  EXPECT_TRUE(told.ends_with(" seconds after the report and was stopped")) << told;
 }
 
 TEST(HostPrinter, APrinterThatTakesNothingTimesOut) {

@@ -1,0 +1,77 @@
+#include "host/command_errors.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace duelsort {
+namespace {
+
+constexpr std::size_t kReadBlock = 4096;
+// A command that writes without pause cannot hold the printer here: the rest waits for the next
+// wait.
+constexpr int kMostReadsAtOnce = 16;
+
+}  // namespace
+
+void CommandErrors::attach(File pipe) {
+  pipe_ = std::move(pipe);
+  if (pipe_.is_open()) ::fcntl(pipe_.fd(), F_SETFL, O_NONBLOCK);
+  kept_.clear();
+  cut_ = false;
+}
+
+void CommandErrors::take_waiting() {
+  char block[kReadBlock];
+  for (int reads = 0; pipe_.is_open() && reads < kMostReadsAtOnce; ++reads) {
+    const ssize_t n = ::read(pipe_.fd(), block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {  // every writer has gone, or the pipe failed: nothing more will come
+      pipe_.close();
+      return;
+    }
+    kept_.append(block, static_cast<std::size_t>(n));
+    if (kept_.size() > kCommandErrorsKept) {
+      kept_.erase(0, kept_.size() - kCommandErrorsKept);
+      cut_ = true;
+    }
+  }
+}
+
+std::vector<std::string> CommandErrors::last_lines(std::size_t most) const {
+  std::vector<std::string> lines;
+  bool partial_first = false;
+  for (std::size_t start = 0; start <= kept_.size();) {
+    const std::size_t end = std::min(kept_.find('\n', start), kept_.size());
+    std::string line = kept_.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") != std::string::npos) {
+      // The line the limit cut into is shown only when no whole line follows it.
+      if (partial_first) lines.clear();
+      partial_first = start == 0 && cut_;
+      if (partial_first) line.insert(0, "...");
+      lines.push_back(std::move(line));
+    }
+    start = end + 1;
+  }
+  if (lines.size() > most) lines.erase(lines.begin(), lines.end() - static_cast<long>(most));
+  return lines;
+}
+
+std::vector<std::string> command_complaint(int n, std::string_view command,
+                                           std::string_view failure, const CommandErrors& errors) {
+  const std::vector<std::string> said = errors.last_lines(kCommandLinesShown);
+  std::string head = "duelsort: LPT" + std::to_string(n) + ": the print command \"";
+  head += command;
+  head += "\" ";
+  head += failure;
+  if (!said.empty()) head += "; it said:";
+  std::vector<std::string> lines{head};
+  for (const std::string& line : said) lines.push_back("  " + line);
+  return lines;
+}
+
+}  // namespace duelsort

@@ -1,0 +1,45 @@
+// What a printer command says on its standard error: read from its pipe whenever the printer
+// waits, so that a talkative command never blocks on a full pipe, and only the last 2 KB kept.
+// When the command fails, its last lines tell the user why (a mistyped queue name, a spooler
+// that is down), on standard error once the terminal is given back.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/files.hpp"
+
+namespace duelsort {
+
+inline constexpr std::size_t kCommandErrorsKept = 2048;
+// The most lines of a command's own that its complaint repeats.
+inline constexpr std::size_t kCommandLinesShown = 4;
+
+class CommandErrors {
+ public:
+  // Keeps what arrives on `pipe` (the read end, made non-blocking) from now on; what an earlier
+  // command said is dropped.
+  void attach(File pipe);
+  // The descriptor a wait watches for more; -1 once every writer has closed it.
+  int fd() const { return pipe_.fd(); }
+  // Reads what is waiting without blocking; at the end of the data the pipe is closed.
+  void take_waiting();
+  void detach() { pipe_.close(); }
+  // The last `most` lines that hold more than blanks, without their line ends; a line cut short
+  // by the 2 KB limit only when it is all there is.
+  std::vector<std::string> last_lines(std::size_t most) const;
+
+ private:
+  File pipe_;
+  std::string kept_;
+  bool cut_ = false;  // the text kept starts in the middle of a line
+};
+
+// The lines about printer `n`'s `command` that `failure` (as "failed with exit status 1") tells,
+// followed by what the command said last, if anything.
+std::vector<std::string> command_complaint(int n, std::string_view command,
+                                           std::string_view failure, const CommandErrors& errors);
+
+}  // namespace duelsort

@@ -1,0 +1,103 @@
+"""A print command that never ends or fails, and the lines standard error gets at the end: P
+always comes back to the menu, the command is ended, and what it said is told once the terminal
+is given back, starting on a line of its own and with no control byte of a user's."""
+
+import os
+import subprocess
+import time
+import unittest
+
+import ranking_support as rs
+from harness import wait
+
+ITEMS = ["red", "green"]
+REPORT_LINES = [b"  1      green\r\n", b"  0      red\r\n"]  # the pair answered B
+# The real limit on a print command's end after the report, and the second its SIGTERM gets.
+END_LIMIT = 30.0
+
+
+def children(pid):
+    out = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout
+    return [int(p) for p in out.split()]
+
+
+def group_gone(pgid):
+    try:
+        os.killpg(pgid, 0)
+    except ProcessLookupError:
+        return True
+    return False
+
+
+def menu_again(rows):
+    return rows[22].strip() == "" and rs.MENU in rows[14]
+
+
+class PrinterCommands(rs.WorkTest):
+    def at_menu(self, env, stderr=None):
+        s = self.start(env=env, stderr=stderr)
+        rs.rank_list(s, "colours.txt", ITEMS, "b")
+        return s
+
+    def test_a_command_that_never_ends_is_not_ready_after_the_limit_and_is_ended(self):
+        s = self.at_menu({"DUELSORT_LPT1": "|sleep 1000"})
+        program = s.pid()
+        s.type("p")
+        command = wait(lambda: children(program), "the print command did not start")[0]
+        started = time.monotonic()
+        s.type("f")  # typed while the program waits for the command: it stays typed ahead
+        rows = s.wait_for(" Printer Not Ready ", timeout=END_LIMIT + 5)
+        waited = time.monotonic() - started
+        self.assertEqual(rows[22][30:49], " Printer Not Ready ")
+        self.assertGreater(waited, END_LIMIT - 1, "the command had its time to end")
+        self.assertLess(waited, END_LIMIT + 2, "within the limit and the SIGTERM's second")
+        # Ended: what is left of it is gone once the system has reaped it.
+        wait(lambda: group_gone(command), "the command's group lives on", timeout=5)
+        s.wait_for(rs.ANOTHER)  # the F typed meanwhile, taken at the menu
+        self.assertTrue(rs.report_lines(self.work).endswith(b"".join(REPORT_LINES)))
+        rs.end_session(s)
+
+    def test_a_failing_command_is_not_ready_and_its_words_follow_the_end(self):
+        errors = os.path.join(self.work, "errors")
+        # The command says why with escape sequences around its words, and holds one itself.
+        command = "sh -c \"printf '\\033]0;T\\007no such queue\\n' >&2; exit 1\" # \x1b[2J"
+        s = self.at_menu({"DUELSORT_LPT1": "|" + command}, stderr=errors)
+        s.type("p")
+        rows = s.wait_for(" Printer Not Ready ")
+        self.assertEqual(rows[22][30:49], " Printer Not Ready ")
+        rs.wait_rows(s, menu_again)
+        with open(errors, "rb") as f:
+            self.assertEqual(f.read(), b"", "nothing is said before the end")
+        rs.choose_output(s, "f")
+        rs.end_session(s)
+        with open(errors, "rb") as f:
+            lines = f.read().decode().splitlines()
+        self.assertEqual(lines, [
+            "duelsort: LPT1: the print command \"sh -c \"printf '\\033]0;T\\007no such queue\\n' "
+            ">&2; exit 1\" # ^[[2J\" failed with exit status 1; it said:",
+            "  ^[]0;T^Gno such queue"])
+
+    def test_error_lines_start_a_line_of_their_own_and_show_no_control_byte(self):
+        # A journal that cannot be made, its name full of escape sequences, and an end by a
+        # signal while the cursor stands after "Enter Choice: " on row 23.
+        s = self.start(env={"DUELSORT_JOURNAL": "x/\x1b]0;TITLE\x07\x1b[2J"})
+        title = s.pane_value("pane_title")
+        rs.write_list(self.work, "colours.txt", ITEMS)
+        rs.start_list(s, "colours.txt")
+        s.wait_for(rs.CHOICE)
+        program = s.pid()
+        os.kill(program, 15)
+        s.wait_exit()
+        # The line, longer than a row, has scrolled the screen up by one.
+        rows = s.rows()
+        choice = next(i for i, row in enumerate(rows) if rs.CHOICE in row)
+        self.assertEqual(rows[choice].rstrip(), " " * 9 + rs.CHOICE, "\n".join(rows))
+        self.assertEqual("".join(rows[choice + 1:choice + 3]).rstrip(),
+                         "duelsort: the answer journal is off for this run: cannot create "
+                         "x/^[]0;TITLE^G^[[2J: No such file or directory".ljust(80))
+        self.assertEqual(s.pane_value("pane_title"), title, "no title was set")
+        self.assertIn("DUELSORT", "".join(rows[:4]), "the screen was not cleared")
+
+
+if __name__ == "__main__":
+    unittest.main()
