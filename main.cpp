@@ -1,11 +1,14 @@
 // The entry point: takes the terminal over, runs the program on it, and gives the terminal back
 // on every way out.
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/error_lines.hpp"
+#include "host/files.hpp"
 #include "host/journal_file.hpp"
 #include "host/signals.hpp"
 #include "host/terminal_session.hpp"
@@ -18,6 +21,35 @@
 
 namespace duelsort {
 namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: duelsort [WORD...]\n"
+    "Rank a list by choosing between every pair of its items, on an 80x25 text screen.\n"
+    "The list's file name is typed at the program's prompt, not given here. Any word after\n"
+    "the program's name sends the printed report to the second printer, LPT2, instead of\n"
+    "the first.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Settings: DUELSORT_LPT1 to DUELSORT_LPT3 (a printer's path, or |command),\n"
+    "DUELSORT_JOURNAL, DUELSORT_PAIRS, DUELSORT_PROGRESS, DUELSORT_UNDO. See duelsort(1).\n";
+
+// `--help` or `--version` alone after the name is answered as every Linux command answers it,
+// without touching the terminal; none of the program's own tails is that. -1: not asked.
+int answer_question(int argc, char** argv) {
+  if (argc != 2) return -1;
+  std::string text;
+  if (std::strcmp(argv[1], "--help") == 0) text = kUsage;
+  if (std::strcmp(argv[1], "--version") == 0) text = "duelsort " DUELSORT_VERSION "\n";
+  if (text.empty()) return -1;
+  size_t written = 0;
+  if (const int error = write_fully(1, text.data(), text.size(), written); error != 0) {
+    write_error_line(std::string("duelsort: cannot write the answer: ") + std::strerror(error));
+    return EXIT_FAILURE;
+  }
+  return EXIT_SUCCESS;
+}
 
 // On every way out the session unwires the console and the terminal is given back as it was
 // found; a crash gives it back through the emergency path of the signal handlers.
@@ -46,6 +78,7 @@ int run(int argc, char** argv) {
 }  // namespace duelsort
 
 int main(int argc, char** argv) {
+  if (const int answered = duelsort::answer_question(argc, argv); answered >= 0) return answered;
   const int status = duelsort::run(argc, argv);
   // A failing print command and the journal's trouble never touched the screen; they are told
   // once the terminal is back.

@@ -3,11 +3,22 @@ the line of an Untrapped Error end also goes to standard error, so a script can 
 ended."""
 
 import os
+import re
 import subprocess
 import unittest
 
 import ranking_support as rs
 from harness import BIN
+from terminal_bytes import RawSession
+
+
+def project_version():
+    """The version in project() of CMakeLists.txt."""
+    with open(os.path.join(rs.HERE, "..", "..", "CMakeLists.txt")) as f:
+        return re.search(r"project\(duelsort VERSION ([0-9.]+)", f.read()).group(1)
+
+
+VERSION = project_version()
 
 
 def run_without_terminal(directory, keys, env=None):
@@ -55,6 +66,31 @@ class NoTerminal(rs.WorkTest):
         with open(os.path.join(self.dir, "DUELSORT.DAT"), "rb") as f:
             self.assertEqual(f.read(), b"DUELSORT from TWO.TXT\r\n\r\n  1      Banana\r\n"
                              b"  0      Apple\r\n")
+
+
+class LinuxQuestions(rs.WorkTest):
+    """`--help` and `--version` alone after the name: a short answer on standard output and exit
+    0, with a terminal or without one; any other tail is the program's own."""
+
+    def test_answered_without_a_terminal(self):
+        for word, first in (("--help", b"Usage: duelsort [WORD...]\n"),
+                            ("--version", b"duelsort " + VERSION.encode() + b"\n")):
+            with self.subTest(word):
+                done = subprocess.run([BIN, word], stdin=subprocess.DEVNULL, capture_output=True,
+                                      cwd=self.work, start_new_session=True, timeout=10)
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                self.assertTrue(done.stdout.startswith(first), done.stdout)
+                if word == "--help":
+                    self.assertIn(b"typed at the program's prompt", done.stdout)
+
+    def test_answered_on_a_terminal_without_touching_it(self):
+        with RawSession(args=["--version"], cwd=self.work) as s:
+            self.assertEqual(s.wait_exit(), 0)
+            self.assertEqual(s.stty_after(), s.stty_before())
+            self.assertEqual(s.raw(), f"duelsort {VERSION}\r\n".encode(),
+                             "nothing but the answer reaches the terminal")
+        with self.start(args=["--help", "x"]) as s:  # not alone: the second printer's word
+            rs.end_at_prompt(s)
 
 
 if __name__ == "__main__":
