@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 
 #include "host/signals.hpp"
 
@@ -90,6 +91,21 @@ File::~File() {
 bool File::is_regular() const {
   struct stat st {};
   return fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat at {};
+  struct stat bt {};
+  const bool a_exists = ::stat(a.c_str(), &at) == 0;
+  const bool b_exists = ::stat(b.c_str(), &bt) == 0;
+  if (a_exists || b_exists) {
+    return a_exists && b_exists && at.st_dev == bt.st_dev && at.st_ino == bt.st_ino;
+  }
+  std::error_code a_error;
+  std::error_code b_error;
+  const auto a_path = std::filesystem::weakly_canonical(std::filesystem::absolute(a), a_error);
+  const auto b_path = std::filesystem::weakly_canonical(std::filesystem::absolute(b), b_error);
+  return !a_error && !b_error && a_path == b_path;
 }
 
 int File::identity(FileIdentity& identity) const {

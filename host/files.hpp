@@ -36,6 +36,10 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// Whether `a` and `b` name one file: the same device and inode when both exist, else the same
+// absolute path once the directories that exist are resolved (links, "..", relative names).
+bool same_file(const std::string& a, const std::string& b);
+
 // One open file descriptor; closed by close() or when the object goes.
 class File {
  public:

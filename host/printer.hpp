@@ -21,6 +21,9 @@ inline constexpr std::chrono::milliseconds kPrinterCommandGrace{1000};
 // A command that has taken the whole report gets this long to end before it is taken as stuck.
 inline constexpr std::chrono::milliseconds kPrinterCommandEndLimit{30000};
 
+// LPT1 to LPT3.
+inline constexpr int kPrinterCount = 3;
+
 // The DUELSORT_LPTn setting for printer n (1 to 3); "" when it is not set or empty.
 std::string printer_setting(int n);
 

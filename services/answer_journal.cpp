@@ -9,6 +9,7 @@
 
 #include "host/files.hpp"
 #include "host/journal_file.hpp"
+#include "host/printer.hpp"
 #include "services/channels.hpp"
 #include "services/item_capacity.hpp"
 #include "services/keyboard.hpp"
@@ -123,6 +124,13 @@ bool create_journal(AnswerJournal& j, const JournalHeader& header) {
 // again. False when the journal had to be turned off.
 bool open_journal(AnswerJournal& j, const JournalHeader& header, const AnswersTaken& taken,
                   std::string& replay) {
+  // A printer's file of the same name would get the printed pages appended to the answers.
+  for (int n = 1; n <= kPrinterCount; ++n) {
+    const std::string printer = printer_setting(n);
+    if (!printer.empty() && printer.front() != '|' && same_file(j.path, printer)) {
+      return turn_off(j, j.path + " is the file LPT" + std::to_string(n) + " prints to", 0);
+    }
+  }
   File file;
   int error = open_for_appending(j.path, false, file);
   if (error == ENOENT) return create_journal(j, header);

@@ -20,7 +20,6 @@ namespace {
 constexpr int kMaxChannel = 255;
 constexpr int kDiskWidth = 255;  // no limit
 constexpr int kPrinterWidth = 80;
-constexpr int kPrinterCount = 3;
 constexpr std::uint8_t kCarriageReturn = 13;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kBackspace = 8;

@@ -240,26 +240,45 @@ class JournalTest(unittest.TestCase):
             self.assertEqual(self.finish_with_file_report(first), self.reference_report())
         self.assertFalse(os.path.exists(self.journal))
 
-    def test_a_journal_that_an_output_wrote_over_stays_at_the_normal_end(self):
-        printed = os.path.join(self.work, "printed.txt")
-        for what, name, key in (("the report file", "DUELSORT.DAT", "f"),
-                                ("the printer's file", "printed.txt", "p")):
-            with self.subTest(what):
-                journal = os.path.join(self.work, name)
+    def test_a_journal_that_the_report_wrote_over_stays_at_the_normal_end(self):
+        journal = os.path.join(self.work, "DUELSORT.DAT")
+        errors = os.path.join(self.work, "errors")
+        with self.session(journal, stderr=errors) as s:
+            rs.start_list(s, "trees.txt")
+            s.type(ANSWERS)
+            rs.wait_for_menu(s)
+            s.type("f")
+            rs.end_session(s)
+        self.assertIn(b"Choice Alder", read(journal), "the output is not removed with it")
+        self.assertEqual(read(errors).decode().splitlines(), [
+            f"duelsort: the answer journal {journal} was not removed: "
+            "something else was written to it"])
+
+    def test_a_journal_named_like_a_printers_file_is_refused(self):
+        # (the journal's name, the printer's name for the same file), created by neither yet
+        # or there already, with the journal named relative to the directory.
+        for journal_name, printer_name, there in (("printed.txt", "printed.txt", False),
+                                                  ("prn", os.path.join(self.work, "prn"), True)):
+            with self.subTest(journal_name):
+                printed = os.path.join(self.work, journal_name)
+                if there:
+                    open(printed, "wb").close()
                 errors = os.path.join(self.work, "errors")
-                with self.session(journal, env={"DUELSORT_LPT1": printed},
+                with self.session(journal_name, env={"DUELSORT_LPT1": printer_name},
                                   stderr=errors) as s:
                     rs.start_list(s, "trees.txt")
                     s.type(ANSWERS)
                     rs.wait_for_menu(s)
-                    s.type(key)
+                    s.type("p")
                     rs.end_session(s)
-                kept = read(journal)
-                self.assertIn(b"Choice Alder", kept, "the output is not removed with it")
+                pages = read(printed)
+                self.assertTrue(pages.startswith(rs.page_header("TREES.TXT", rs.today())[:45]),
+                                pages[:60])
+                self.assertNotIn(b"DUELSORT journal", pages, "no answer lands on the paper")
                 self.assertEqual(read(errors).decode().splitlines(), [
-                    f"duelsort: the answer journal {journal} was not removed: "
-                    "something else was written to it"])
-                os.remove(journal)
+                    f"duelsort: the answer journal is off for this run: {journal_name} "
+                    "is the file LPT1 prints to"])
+                os.remove(printed)
 
     def screens(self, journal, stderr, env=None):
         """The screens of one session (first pair, menu, another output, end); its status."""
