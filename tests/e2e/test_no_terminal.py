@@ -1,6 +1,6 @@
 """A run with no terminal at all (keys and screen from and to files, no controlling terminal):
 the line of an Untrapped Error end also goes to standard error, so a script can tell why it
-ended."""
+ended; and --help and --version, answered with a terminal or without one."""
 
 import os
 import re
