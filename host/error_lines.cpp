@@ -1,10 +1,15 @@
 #include "host/error_lines.hpp"
 
+#include <limits.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 
-#include "host/files.hpp"
+#include "host/signals.hpp"
 
 namespace duelsort {
 namespace {
@@ -16,8 +21,26 @@ constexpr unsigned char kUtf8C1Lead = 0xC2;
 constexpr unsigned char kFirstC1 = 0x80;
 constexpr unsigned char kLastC1 = 0x9F;
 
+constexpr std::chrono::milliseconds kWaitWithoutLimit{-1};
+constexpr std::chrono::milliseconds kNoWait{0};
+
 // Whether the cursor stands past column 1 of the terminal that standard error may share.
 bool g_mid_line = false;
+
+// A standard error that takes nothing (a full pipe nobody reads) holds the program only until a
+// terminating signal comes; while one is ending it, what finds no room is lost. Each part fits
+// a pipe's atomic write, so that a write after the wait never blocks on a pipe.
+void write_when_ready(std::string_view text) {
+  for (size_t done = 0; done < text.size();) {
+    const auto wait = terminating_signal() != 0 ? kNoWait : kWaitWithoutLimit;
+    if (!wait_for_fd(STDERR_FILENO, POLLOUT, wait)) return;
+    const size_t part = std::min<size_t>(text.size() - done, PIPE_BUF);
+    const ssize_t n = ::write(STDERR_FILENO, text.data() + done, part);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // closed, or gone: the line is lost, nothing more
+    done += static_cast<size_t>(n);
+  }
+}
 
 }  // namespace
 
@@ -54,8 +77,7 @@ void write_error_line(std::string_view line) {
   g_mid_line = false;
   text += visible_text(line);
   text += '\n';
-  size_t written = 0;
-  write_fully(STDERR_FILENO, text.data(), text.size(), written);
+  write_when_ready(text);
 }
 
 }  // namespace duelsort

@@ -4,6 +4,7 @@ ended; and --help and --version, answered with a terminal or without one."""
 
 import os
 import re
+import signal
 import subprocess
 import unittest
 
@@ -66,6 +67,28 @@ class NoTerminal(rs.WorkTest):
         with open(os.path.join(self.dir, "DUELSORT.DAT"), "rb") as f:
             self.assertEqual(f.read(), b"DUELSORT from TWO.TXT\r\n\r\n  1      Banana\r\n"
                              b"  0      Apple\r\n")
+
+    def test_a_standard_error_that_takes_nothing_holds_the_end_only_until_a_signal(self):
+        reader, writer = os.pipe()
+        self.addCleanup(os.close, reader)
+        os.set_blocking(writer, False)
+        try:
+            while os.write(writer, b"x" * 65536):
+                pass
+        except BlockingIOError:
+            pass  # full: nobody reads it
+        os.set_blocking(writer, True)
+        keys = os.path.join(self.dir, "keys")
+        with open(keys, "wb") as f:
+            f.write(b"nodir\\x.txt\r")  # Untrapped Error 76, whose line goes to standard error
+        with open(keys, "rb") as stdin:
+            program = subprocess.Popen([BIN], stdin=stdin, stdout=subprocess.DEVNULL,
+                                       stderr=writer, cwd=self.dir, start_new_session=True)
+        os.close(writer)
+        with self.assertRaises(subprocess.TimeoutExpired):
+            program.wait(timeout=1)  # the line waits for room
+        program.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait(timeout=5), -signal.SIGTERM)
 
 
 class LinuxQuestions(rs.WorkTest):
