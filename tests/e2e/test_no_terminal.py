@@ -22,6 +22,11 @@ def project_version():
 VERSION = project_version()
 
 
+def private_state(directory):
+    """The environment with a state directory of the test's own, under `directory`."""
+    return dict(os.environ, XDG_STATE_HOME=os.path.join(directory, "state"))
+
+
 def run_without_terminal(directory, keys, env=None):
     """Runs the program in `directory` in a session of its own (setsid: no controlling terminal),
     keys from a file, standard output to a file; returns (status, stdout bytes, stderr bytes)."""
@@ -32,8 +37,7 @@ def run_without_terminal(directory, keys, env=None):
     with open(keys_file, "rb") as stdin, open(out_file, "wb") as stdout:
         done = subprocess.run([BIN], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
                               cwd=directory, start_new_session=True, timeout=60,
-                              env=dict(os.environ, XDG_STATE_HOME=os.path.join(directory, "state"),
-                                       **(env or {})))
+                              env=dict(private_state(directory), **(env or {})))
     with open(out_file, "rb") as f:
         return done.returncode, f.read(), done.stderr
 
@@ -83,7 +87,8 @@ class NoTerminal(rs.WorkTest):
             f.write(b"nodir\\x.txt\r")  # Untrapped Error 76, whose line goes to standard error
         with open(keys, "rb") as stdin:
             program = subprocess.Popen([BIN], stdin=stdin, stdout=subprocess.DEVNULL,
-                                       stderr=writer, cwd=self.dir, start_new_session=True)
+                                       stderr=writer, cwd=self.dir, start_new_session=True,
+                                       env=private_state(self.dir))
         os.close(writer)
         with self.assertRaises(subprocess.TimeoutExpired):
             program.wait(timeout=1)  # the line waits for room
@@ -100,7 +105,8 @@ class LinuxQuestions(rs.WorkTest):
                             ("--version", b"duelsort " + VERSION.encode() + b"\n")):
             with self.subTest(word):
                 done = subprocess.run([BIN, word], stdin=subprocess.DEVNULL, capture_output=True,
-                                      cwd=self.work, start_new_session=True, timeout=10)
+                                      cwd=self.work, start_new_session=True, timeout=10,
+                                      env=private_state(self.work))
                 self.assertEqual((done.returncode, done.stderr), (0, b""))
                 self.assertTrue(done.stdout.startswith(first), done.stdout)
                 if word == "--help":
