@@ -233,6 +233,13 @@ class Session:
         else:
             self._tmux("pipe-pane", "-t", "main")
 
+    def paste(self, data):
+        """Writes the bytes `data` to the program's terminal in one piece, as they stand (no
+        bracketed-paste marks, LF kept), as a paste or a burst of keys comes."""
+        subprocess.run(["tmux", "-L", self.socket, "load-buffer", "-b", "burst", "-"], input=data,
+                       check=True, capture_output=True)
+        self._tmux("paste-buffer", "-r", "-d", "-b", "burst", "-t", "main")
+
     def resize(self, width, height):
         self._tmux("resize-window", "-t", "main", "-x", str(width), "-y", str(height))
 
