@@ -459,8 +459,17 @@ void Presenter::render(const ScreenState& screen) {
 
 void Presenter::send() {
   if (buffer_.empty()) return;
-  const bool written = terminal_.write_all(buffer_);
-  buffer_.clear();
+  // A terminating signal may end the program from the write's wait, and the end presents once
+  // more: until this frame is out what the terminal shows is not known, so that present draws
+  // everything.
+  std::string frame;
+  frame.swap(buffer_);
+  const bool valid = sent_.valid;
+  sent_.valid = false;
+  const bool written = terminal_.write_all(frame);
+  sent_.valid = valid;
+  frame.clear();
+  if (buffer_.empty()) buffer_.swap(frame);  // its room serves the next frame
   if (!written && !gone_reported_) {
     gone_reported_ = true;
     if (on_gone_) on_gone_();

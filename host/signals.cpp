@@ -27,6 +27,8 @@ std::atomic<EmergencyRestore> g_emergency{nullptr};
 
 SignalResponder* g_responder = nullptr;
 int g_terminating = 0;  // what the entry point raises again
+// When the main flow took the terminating signal up: the writes of the end count from here.
+std::chrono::steady_clock::time_point g_ending_since{};
 unsigned g_seen_resizes = 0;
 unsigned g_seen_continues = 0;
 
@@ -46,6 +48,8 @@ constexpr int kEndingSignals[] = {
 };
 // Signals that mean a fault of the program: restored through the async-signal-safe path.
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
+
+constexpr std::chrono::milliseconds kNoLimit{-1};
 
 // Room for the crash handlers when the fault was a stack overflow.
 alignas(16) char g_alternate_stack[64 * 1024];
@@ -128,6 +132,20 @@ void stop_now() {
   if (g_responder) g_responder->retake_terminal();
 }
 
+// At the end of a terminating signal: room within what is left of the end's limit, or false.
+bool room_while_ending(int fd) {
+  using std::chrono::steady_clock;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        g_ending_since + kEndingWriteLimit - steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd watch{fd, POLLOUT, 0};
+    const int n = ::poll(&watch, 1, static_cast<int>(left.count()));
+    if (n > 0) return true;
+    if (n == 0 || errno != EINTR) return false;
+  }
+}
+
 }  // namespace
 
 void install_signal_handlers() {
@@ -175,6 +193,7 @@ void set_signal_responder(SignalResponder* responder) {
 void handle_pending_signals() {
   if (const int s = g_terminate.exchange(0); s != 0) {
     g_terminating = s;
+    g_ending_since = std::chrono::steady_clock::now();
     if (g_responder) g_responder->terminate(s);
     reraise_terminating_signal();
   }
@@ -225,6 +244,29 @@ bool wait_for_fds(std::span<pollfd> watched, std::chrono::milliseconds timeout) 
   }
   // A Ctrl-Break that came meanwhile is the next key wait's: wake it.
   if (g_break != 0) wake();
+  return ready;
+}
+
+bool wait_for_room(int fd, SignalsActedOn acted_on) {
+  if (g_terminating != 0) return room_while_ending(fd);
+  if (acted_on == SignalsActedOn::all) return wait_for_fd(fd, POLLOUT, kNoLimit);
+  bool others = false;  // signals left for the next wait, which must be woken for them
+  bool ready = false;
+  for (;;) {
+    pollfd watch[2] = {{fd, POLLOUT, 0}, {g_wakeup, POLLIN, 0}};
+    const int n = ::poll(watch, 2, -1);
+    if (n < 0 && errno != EINTR) break;
+    if (watch[1].revents != 0 || g_pending != 0) {
+      drain_signal_wakeup();
+      if (g_terminate != 0) handle_pending_signals();  // does not return
+      others = true;
+    }
+    if (n > 0 && watch[0].revents != 0) {
+      ready = true;
+      break;
+    }
+  }
+  if (others || g_break != 0) wake();
   return ready;
 }
 

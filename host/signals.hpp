@@ -58,6 +58,20 @@ bool wait_for_fd(int fd, short events, std::chrono::milliseconds timeout);
 inline constexpr std::size_t kMostWatched = 3;
 bool wait_for_fds(std::span<pollfd> watched, std::chrono::milliseconds timeout);
 
+// What a write's wait for room acts on: every signal (standard output and error), or only the
+// terminating ones (the terminal, on which acting on a resize or a stop would draw; those wait
+// for the next wait).
+enum class SignalsActedOn { all, terminating_only };
+
+// The wait for room of a write to the terminal, standard output or standard error: until `fd`
+// takes bytes again (true; a hang-up or an error counts), acting meanwhile on the signals as
+// wait_for_fd does, so a terminating signal ends the program from here. While a terminating
+// signal is ending the program, every such wait together lasts at most kEndingWriteLimit from
+// the signal: then false, and the bytes are dropped, so that nothing that takes no bytes holds
+// the end up.
+inline constexpr std::chrono::milliseconds kEndingWriteLimit{300};
+bool wait_for_room(int fd, SignalsActedOn acted_on);
+
 // Called from the crash handlers (SIGSEGV, SIGBUS, SIGABRT, SIGFPE); async-signal-safe.
 using EmergencyRestore = void (*)();
 void set_emergency_restore(EmergencyRestore restore);

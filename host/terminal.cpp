@@ -1,7 +1,6 @@
 #include "host/terminal.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -11,7 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/files.hpp"
+#include "host/nonblocking_output.hpp"
+#include "host/signals.hpp"
 
 namespace duelsort {
 namespace {
@@ -21,6 +21,7 @@ struct EmergencyState {
   volatile sig_atomic_t armed = 0;
   int input_fd = -1;
   int screen_fd = -1;
+  bool per_write = false;  // O_NONBLOCK set around each write (see NonBlockingOutput)
   bool have_termios = false;
   termios saved{};
   char reset[128] = {};
@@ -30,20 +31,14 @@ struct EmergencyState {
 };
 EmergencyState g_emergency;
 
-void write_raw(int fd, const char* data, size_t length) {
-  size_t written = 0;
-  write_fully(fd, data, length, written);
-}
-
-// Waits until `fd` takes bytes again; false when it has hung up.
-bool wait_writable(int fd) {
-  for (;;) {
-    pollfd p{fd, POLLOUT, 0};
-    const int r = poll(&p, 1, -1);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return false;
-    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
-    if (p.revents & POLLOUT) return true;
+// As much as the terminal takes now: a crash does not wait for a terminal nobody reads.
+void write_raw(int fd, bool per_write, const char* data, size_t length) {
+  while (length > 0) {
+    size_t written = 0;
+    const int error = write_without_blocking(fd, per_write, data, length, written);
+    if (error != 0) return;
+    data += written;
+    length -= written;
   }
 }
 
@@ -57,23 +52,26 @@ Terminal::Terminal(int in_fd, int out_fd, const char* tty_path) : input_fd_(in_f
   input_is_terminal_ = isatty(in_fd) == 1;
   output_is_terminal_ = isatty(out_fd) == 1;
   if (output_is_terminal_) {
-    screen_fd_ = out_fd;
+    screen_.emplace(out_fd);
   } else if (tty_path != nullptr) {
     // The console stays on the screen whatever standard output was redirected to.
-    const int fd = open(tty_path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int fd = open(tty_path, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0 && isatty(fd) == 1) {
-      screen_fd_ = fd;
       owns_screen_fd_ = true;
+      screen_.emplace(fd);
     } else if (fd >= 0) {
       close(fd);
     }
   }
+  if (screen_) screen_fd_ = screen_->fd();
 }
 
 Terminal::~Terminal() {
   restore();
   if (registered_) g_emergency.armed = 0;
-  if (owns_screen_fd_) close(screen_fd_);
+  const int opened = owns_screen_fd_ ? screen_fd_ : -1;
+  screen_.reset();
+  if (opened >= 0) close(opened);
 }
 
 void Terminal::enter_raw_mode() {
@@ -108,10 +106,12 @@ bool Terminal::write_all(std::string_view bytes) {
   if (screen_fd_ < 0) return true;  // memory only: nothing to show it on
   while (!bytes.empty() && !gone_) {
     size_t written = 0;
-    const int error = write_fully(screen_fd_, bytes.data(), bytes.size(), written);
+    const int error = screen_->write_some(bytes.data(), bytes.size(), written);
     bytes.remove_prefix(written);
     if (error == EAGAIN || error == EWOULDBLOCK) {
-      gone_ = !wait_writable(screen_fd_);
+      // A terminal nobody reads (a stalled link) keeps the frame waiting: a terminating signal
+      // ends the program from this wait, and at the end the rest is dropped after a short limit.
+      if (!wait_for_room(screen_fd_, SignalsActedOn::terminating_only)) break;
     } else if (error != 0) {
       gone_ = true;  // EIO after a hang-up, or a terminal that takes nothing
     }
@@ -128,11 +128,12 @@ void Terminal::restore() {
   if (restored_) return;
   restored_ = true;
   if (registered_) g_emergency.armed = 0;
-  if (!reset_.empty()) write_all(reset_);
+  // The settings first: a terminating signal may end the program from the reset's write.
   if (raw_) {
     tcsetattr(input_fd_, TCSANOW, &saved_);
     raw_ = false;
   }
+  if (!reset_.empty()) write_all(reset_);
 }
 
 void Terminal::register_for_emergency() {
@@ -145,6 +146,7 @@ void Terminal::update_emergency() const {
   g_emergency.armed = 0;
   g_emergency.input_fd = input_fd_;
   g_emergency.screen_fd = gone_ ? -1 : screen_fd_;
+  g_emergency.per_write = screen_ && screen_->sets_flag_per_write();
   g_emergency.have_termios = raw_;
   g_emergency.saved = saved_;
   g_emergency.reset_length = std::min(reset_.size(), sizeof g_emergency.reset);
@@ -167,8 +169,9 @@ void emergency_restore_terminal() {
   g_emergency.armed = 0;
   if (g_emergency.screen_fd >= 0) {
     const auto park = static_cast<size_t>(g_emergency.park_length);
-    if (park > 0) write_raw(g_emergency.screen_fd, g_emergency.park, park);
-    write_raw(g_emergency.screen_fd, g_emergency.reset, g_emergency.reset_length);
+    const int fd = g_emergency.screen_fd;
+    if (park > 0) write_raw(fd, g_emergency.per_write, g_emergency.park, park);
+    write_raw(fd, g_emergency.per_write, g_emergency.reset, g_emergency.reset_length);
   }
   if (g_emergency.have_termios) tcsetattr(g_emergency.input_fd, TCSANOW, &g_emergency.saved);
 }

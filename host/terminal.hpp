@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/nonblocking_output.hpp"
+
 namespace duelsort {
 
 // TERM names the Linux console, whose keys and cursor shapes are its own.
@@ -40,6 +42,8 @@ class Terminal {
   std::optional<TerminalSize> size() const;  // none when the terminal does not say
 
   // Writes every byte unless the terminal has gone (hang-up, EIO): then false, now and after.
+  // Never blocks in write(2): a terminal that takes no bytes is waited for in a poll that a
+  // terminating signal ends (the end then writes what it can within a short limit).
   bool write_all(std::string_view bytes);
   bool gone() const { return gone_; }
 
@@ -65,6 +69,7 @@ class Terminal {
   void update_emergency() const;
 
   int input_fd_;
+  std::optional<NonBlockingOutput> screen_;
   int screen_fd_ = -1;
   bool owns_screen_fd_ = false;
   bool input_is_terminal_ = false;

@@ -9,6 +9,7 @@
 #include "host/clock.hpp"
 #include "host/error_lines.hpp"
 #include "host/files.hpp"
+#include "host/nonblocking_output.hpp"
 #include "host/signals.hpp"
 
 namespace duelsort {
@@ -37,10 +38,10 @@ bool on_signal() {
   return take_break_request();
 }
 
-// A closed or full stream loses the bytes, nothing more.
+// A closed stream loses the bytes, nothing more; a full one is waited for as long as no
+// terminating signal comes.
 void write_to(int fd, std::string_view bytes) {
-  size_t written = 0;
-  write_fully(fd, bytes.data(), bytes.size(), written);
+  write_to_stream(fd, bytes);
 }
 
 }  // namespace

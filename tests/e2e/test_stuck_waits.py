@@ -1,14 +1,15 @@
 """Waits that are not key waits end on SIGTERM, SIGHUP and SIGQUIT as a key wait does: an opening
 that blocks (a FIFO with nobody at the other end), a list read that never ends (/dev/zero, the
-terminal itself), a printer that takes no bytes, and a printer command that never ends. Each ends
-through the end and the terminal restore, then by its own signal; a printer command still running
-is ended with it."""
+terminal itself), a printer that takes no bytes, a printer command that never ends, a frame for a
+terminal nobody reads and a line for a standard error nobody reads. Each ends through the end and
+the terminal restore, then by its own signal; a printer command still running is ended with it."""
 
 import fcntl
 import os
 import shutil
 import signal
 import struct
+import subprocess
 import tempfile
 import termios
 import unittest
@@ -41,13 +42,33 @@ os.execv(sys.argv[1], sys.argv[1:])
 """
 
 
-def bytes_read(pid):
-    """What the process has read so far (every read call counts), from /proc."""
+def io_count(pid, name):
+    """One of the counts of /proc/<pid>/io: rchar (read so far, every read call counts), wchar."""
     with open(f"/proc/{pid}/io") as f:
         for line in f:
-            if line.startswith("rchar:"):
+            if line.startswith(name + ":"):
                 return int(line.split()[1])
-    raise AssertionError("no rchar in /proc/<pid>/io")
+    raise AssertionError(f"no {name} in /proc/<pid>/io")
+
+
+def bytes_read(pid):
+    return io_count(pid, "rchar")
+
+
+def process_state(pid):
+    """The state letter of /proc/<pid>/stat: R running, S sleeping, ..."""
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
+def read_offset(pid, fd):
+    """How far the process has read the file on its descriptor `fd`."""
+    with open(f"/proc/{pid}/fdinfo/{fd}") as f:
+        return int(f.readline().split()[1])
+
+
+def terminal_environment():
+    return dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
 
 
 def press_and_wait_taken(s, pid, press):
@@ -194,6 +215,65 @@ class StuckWaits(unittest.TestCase):
             wait(lambda: queued(reader) >= 4096, "the printer pipe did not fill", interval=0.01)
             os.kill(pid, signal.SIGTERM)
             self.assert_ended_by(s, signal.SIGTERM, (rs.MENU,))
+
+    def start_on_pty(self):
+        """The program on a pseudo-terminal of 80x25 that the test never reads, as a stalled link
+        leaves it; returns (process, the terminal's side, its settings before the program)."""
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        before = termios.tcgetattr(slave)
+        program = subprocess.Popen([BIN], stdin=slave, stdout=slave, stderr=slave, cwd=self.work,
+                                   env=terminal_environment(), start_new_session=True)
+        self.addCleanup(program.wait)
+        self.kill_on_failure(program.pid)
+        return program, slave, before
+
+    def assert_ends_by(self, program, sig):
+        """Sends `sig`; the program ends by it (well within the bound waited here: the end gives
+        up a write nobody takes after a short limit)."""
+        os.kill(program.pid, sig)
+        wait(lambda: program.poll() is not None, "the program did not end", timeout=5)
+        self.assertEqual(program.returncode, -sig)
+
+    def test_a_frame_that_nobody_reads_ends_on_each_signal(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+            with self.subTest(signal=sig.name):
+                program, slave, before = self.start_on_pty()
+                wait(lambda: not termios.tcgetattr(slave)[3] & termios.ICANON, "no raw mode")
+                # Each resize redraws the whole screen, until a frame finds the terminal full.
+                written = []
+
+                def stalled():
+                    os.kill(program.pid, signal.SIGWINCH)
+                    written.append(io_count(program.pid, "wchar"))
+                    return len(written) > 10 and written[-1] - written[-11] < 512
+
+                wait(stalled, "the frames never filled the terminal", interval=0.02)
+                self.assert_ends_by(program, sig)
+                self.assertEqual(termios.tcgetattr(slave), before, "terminal settings")
+
+    def test_the_error_line_on_a_full_standard_error_ends_on_sigterm(self):
+        # No terminal at all: the Untrapped Error line goes to standard error, a pipe that is full
+        # and that nobody reads.
+        keys = os.path.join(self.work, "keys")
+        with open(keys, "wb") as f:
+            f.write(b"nodir\\x.txt\r")
+        reader, writer = os.pipe()
+        self.addCleanup(os.close, reader)
+        fcntl.fcntl(writer, F_SETPIPE_SZ, 4096)
+        os.write(writer, b"x" * 4096)
+        with open(keys, "rb") as stdin:
+            program = subprocess.Popen([BIN], stdin=stdin, stdout=subprocess.DEVNULL,
+                                       stderr=writer, cwd=self.work, start_new_session=True)
+        os.close(writer)
+        self.addCleanup(program.wait)
+        self.kill_on_failure(program.pid)
+        # Every key read and the program asleep: it waits to write its line.
+        wait(lambda: read_offset(program.pid, 0) == os.path.getsize(keys) and
+             process_state(program.pid) == "S", "the program did not come to its line")
+        self.assert_ends_by(program, signal.SIGTERM)
 
     def test_a_signal_ends_the_key_wait_with_one_descriptor_to_spare(self):
         # The signals' wake-up needs one descriptor, and with one to spare it still gets it.

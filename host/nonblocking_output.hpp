@@ -1,0 +1,45 @@
+// Writing to a descriptor the program shares with others (the terminal, standard output and
+// standard error) without ever blocking in write(2): every wait for room is then a poll that a
+// signal can end.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace duelsort {
+
+class NonBlockingOutput {
+ public:
+  // A terminal or a pipe is opened again as a description of the program's own, non-blocking,
+  // so that the shell's is left as it was. Where that cannot be had (another user's terminal, a
+  // socket), O_NONBLOCK is set on the shared description for the length of each write only. A
+  // descriptor already non-blocking, and a file or device that never keeps a writer waiting, are
+  // written as they are.
+  explicit NonBlockingOutput(int fd);
+  ~NonBlockingOutput();
+  NonBlockingOutput(const NonBlockingOutput&) = delete;
+  NonBlockingOutput& operator=(const NonBlockingOutput&) = delete;
+
+  int fd() const { return fd_; }  // where to write and what to poll for room
+  bool sets_flag_per_write() const { return per_write_; }
+
+  // What the descriptor takes now, in one write(2): 0 or the errno (EAGAIN: no room now).
+  int write_some(const void* bytes, std::size_t size, std::size_t& written) const;
+
+ private:
+  int fd_;
+  bool owned_ = false;
+  bool per_write_ = false;
+};
+
+// One write(2) to `fd` that does not block, setting O_NONBLOCK around it when `per_write`; 0 or
+// the errno. Safe in a signal handler.
+int write_without_blocking(int fd, bool per_write, const void* bytes, std::size_t size,
+                           std::size_t& written);
+
+// Writes all of `bytes` to standard output or standard error, waiting for room through the
+// signals' wait (so a terminating signal ends the program from there, and at its end a stream
+// that takes nothing is given up after a short limit); 0 or the errno that stopped it.
+int write_to_stream(int fd, std::string_view bytes);
+
+}  // namespace duelsort
