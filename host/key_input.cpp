@@ -23,13 +23,14 @@ int poll_timeout(milliseconds wait) {
 }  // namespace
 
 FdKeySource::FdKeySource(int input_fd, bool terminal, KeyDecoder decoder, int wakeup_fd,
-                         SignalCheck on_signal, Clock& clock)
+                         SignalCheck on_signal, Clock& clock, std::function<void()> on_hang_up)
     : fd_(input_fd),
       terminal_(terminal),
       decoder_(std::move(decoder)),
       wakeup_fd_(wakeup_fd),
       on_signal_(std::move(on_signal)),
-      clock_(clock) {}
+      clock_(clock),
+      on_hang_up_(std::move(on_hang_up)) {}
 
 KeyWait FdKeySource::next_key(KeyPress& key, milliseconds timeout) {
   const auto start = clock_.monotonic();
@@ -85,6 +86,8 @@ void FdKeySource::read_input() {
   const ssize_t n = read(fd_, buffer.data(), buffer.size());
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (n <= 0) {  // the end of a file, or a terminal that went away (EIO)
+    // A raw terminal's input ends only by a hang-up, whose SIGHUP may come later or not at all.
+    if (terminal_ && on_hang_up_) on_hang_up_();
     at_end_ = true;
     settle_decoder();
     return;

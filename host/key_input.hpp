@@ -36,8 +36,10 @@ class FdKeySource final : public KeySource {
  public:
   // `terminal`: bytes go through `decoder`; otherwise each byte is the key of its code.
   // `wakeup_fd` (or -1) is polled beside `input_fd`, and `on_signal` runs when it is readable.
+  // `on_hang_up` runs when a terminal's input ends, which only a hang-up does; when it returns,
+  // the input is at its end.
   FdKeySource(int input_fd, bool terminal, KeyDecoder decoder, int wakeup_fd, SignalCheck on_signal,
-              Clock& clock);
+              Clock& clock, std::function<void()> on_hang_up = {});
 
   KeyWait next_key(KeyPress& key, std::chrono::milliseconds timeout) override;
   void discard() override;
@@ -56,6 +58,7 @@ class FdKeySource final : public KeySource {
   int wakeup_fd_;
   SignalCheck on_signal_;
   Clock& clock_;
+  std::function<void()> on_hang_up_;
   std::deque<KeyPress> queue_;
   std::chrono::steady_clock::time_point last_byte_{};
   bool at_end_ = false;

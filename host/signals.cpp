@@ -270,6 +270,15 @@ bool wait_for_room(int fd, SignalsActedOn acted_on) {
   return ready;
 }
 
+void take_hang_up() {
+  if (g_terminating != 0) return;
+  struct sigaction current {};
+  if (sigaction(SIGHUP, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
+  int none = 0;
+  g_terminate.compare_exchange_strong(none, SIGHUP);
+  handle_pending_signals();
+}
+
 unsigned resize_count() {
   return g_resizes.load();
 }

@@ -72,6 +72,11 @@ enum class SignalsActedOn { all, terminating_only };
 inline constexpr std::chrono::milliseconds kEndingWriteLimit{300};
 bool wait_for_room(int fd, SignalsActedOn acted_on);
 
+// A hang-up of the terminal seen before its SIGHUP (the end of its input, a write refused with
+// EIO): the program ends as SIGHUP ends it. Returns when it cannot: SIGHUP was ignored at start
+// (nohup), or the program is ending already.
+void take_hang_up();
+
 // Called from the crash handlers (SIGSEGV, SIGBUS, SIGABRT, SIGFPE); async-signal-safe.
 using EmergencyRestore = void (*)();
 void set_emergency_restore(EmergencyRestore restore);

@@ -78,7 +78,7 @@ TerminalSession::TerminalSession()
                                            environment_.no_colour, environment_.multiplexer)),
       keys_(STDIN_FILENO, terminal_.input_is_terminal(),
             key_decoder(environment_, terminal_.input_is_terminal()), signal_wakeup_fd(), on_signal,
-            system_clock()) {
+            system_clock(), take_hang_up) {
   if (terminal_.has_screen()) {
     terminal_.set_start_sequence(presenter_.profile().keypad_on);
     terminal_.set_reset_sequence(reset_sequence(presenter_.profile()));

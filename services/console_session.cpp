@@ -95,7 +95,9 @@ void ConsoleSession::redraw() {
 }
 
 void ConsoleSession::terminal_gone() {
-  if (!ending_) end_program();
+  if (ending_) return;
+  take_hang_up();  // the end of SIGHUP, unless SIGHUP is ignored
+  end_program();
 }
 
 }  // namespace duelsort

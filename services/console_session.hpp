@@ -36,7 +36,7 @@ class ConsoleSession final : public LifetimeHost, public SignalResponder {
   void redraw() override;
 
  private:
-  // A terminal that went away (hang-up) ends the run the normal way; its writes are skipped.
+  // A terminal that went away (hang-up) ends the run as SIGHUP does; its writes are skipped.
   void terminal_gone();
   bool messages_on_console() const { return terminal_.terminal().output_is_terminal(); }
 

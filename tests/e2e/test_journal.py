@@ -14,7 +14,7 @@ import tempfile
 import unittest
 
 import ranking_support as rs
-from harness import BIN, Session
+from harness import BIN, Session, wait
 
 ITEMS = [f"Choice {name}" for name in "Alder Birch Cedar Dogwood Elm Fir Ginkgo Hazel Ivy "
          "Juniper Kapok Larch".split()]
@@ -30,6 +30,22 @@ def list_hash(items):
         h = ((h ^ byte) * 0x100000001b3) % 2 ** 64
     return h
 
+
+# Runs the program with SIGHUP held back, so that a hang-up of its terminal shows to it first as
+# the end of its input, and outlives the hang-up to write the program's status to the file that
+# DUELSORT_STATUS names.
+HANG_UP_AS_END_OF_INPUT = """#!/usr/bin/env python3
+import os, signal, sys
+signal.signal(signal.SIGHUP, signal.SIG_IGN)
+pid = os.fork()
+if pid == 0:
+    signal.signal(signal.SIGHUP, signal.SIG_DFL)
+    signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGHUP])
+    os.execv(sys.argv[1], sys.argv[1:])
+status = os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1])
+with open(os.environ["DUELSORT_STATUS"], "w") as f:
+    f.write(str(status))
+"""
 
 HEADER = f"DUELSORT journal 1 {len(ITEMS)} {list_hash(ITEMS):016x}\n".encode()
 OTHER_ITEMS = [f"Stone {name}" for name in "Agate Basalt Chalk Diorite Flint Gneiss".split()]
@@ -175,6 +191,19 @@ class JournalTest(unittest.TestCase):
         self.assertFalse(os.path.exists(self.state), "nothing in the state directory")
         self.resumes("trees.txt", ITEMS, PAIRS, 3, setting=directory)
         self.assertEqual(os.listdir(directory), [])
+
+    def test_a_hang_up_seen_as_the_end_of_input_ends_as_sighup_with_every_answer_kept(self):
+        status = os.path.join(self.work, "status")
+        env = {"DUELSORT_JOURNAL": self.journal, "DUELSORT_STATUS": status}
+        with rs.wrapped_session(self.work, HANG_UP_AS_END_OF_INPUT, env) as s:
+            rs.start_list(s, "trees.txt")
+            s.wait_until(pair_shown(0), "the first pair")
+            s.type(ANSWERS[:CUT])
+            s.wait_until(pair_shown(CUT), "the pair after the answers")
+            s._tmux("kill-server")  # the terminal hangs up
+            wait(lambda: os.path.exists(status) and read(status), "no status was written")
+        self.assertEqual(int(read(status)), -signal.SIGHUP)
+        self.assertEqual(read(self.journal), HEADER + ANSWERS[:CUT].encode())
 
     def test_an_untrapped_error_at_the_menu_keeps_the_journal_for_the_next_run(self):
         reference = self.reference_report()
