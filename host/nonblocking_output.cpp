@@ -21,8 +21,7 @@ bool same_file(const struct stat& a, const struct stat& b) {
 // will not give one (no /proc, another user's terminal, a pipe whose reader has gone).
 int reopen_non_blocking(int fd, const struct stat& original) {
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  const int mode = S_ISCHR(original.st_mode) ? O_RDWR : O_WRONLY;
-  const int opened = ::open(path.c_str(), mode | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int opened = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (opened < 0) return -1;
   struct stat now {};
   if (::fstat(opened, &now) == 0 && same_file(original, now)) return opened;
