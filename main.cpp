@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,7 +55,9 @@ int answer_question(int argc, char** argv) {
 // On every way out the session unwires the console and the terminal is given back as it was
 // found; a crash gives it back through the emergency path of the signal handlers.
 int run(int argc, char** argv) {
-  TerminalSession terminal;          // raw keys, the screen as it stands, the signals wired
+  // On the heap, as the screens they hold would take much of a 64 KB stack.
+  const auto held = std::make_unique<TerminalSession>();  // raw keys, the screen, the signals
+  TerminalSession& terminal = *held;
   ConsoleSession session(terminal);  // the console shown on it, its keys, the program's ends
   try {
     start_command_tail(std::vector<std::string>(argv + 1, argv + argc));

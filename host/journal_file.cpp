@@ -87,16 +87,19 @@ int open_for_appending(const std::string& path, bool create, File& file, unsigne
 }
 
 int read_from_start(File& file, std::size_t limit, std::string& bytes) {
+  constexpr std::size_t kChunk = 4096;
   bytes.clear();
-  char buffer[4096];
   for (;;) {
-    const ssize_t n = ::pread(file.fd(), buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
+    const std::size_t had = bytes.size();
+    bytes.resize(had + kChunk);  // read straight into the text: no buffer on the stack
+    const ssize_t n = ::pread(file.fd(), bytes.data() + had, kChunk, static_cast<off_t>(had));
+    const int error = n < 0 ? errno : 0;
+    bytes.resize(n > 0 ? had + static_cast<std::size_t>(n) : had);
     if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
+      if (error == EINTR) continue;
+      return error;
     }
     if (n == 0) return 0;
-    bytes.append(buffer, static_cast<std::size_t>(n));
     if (bytes.size() > limit) {
       bytes.resize(limit + 1);
       return 0;

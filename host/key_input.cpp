@@ -30,7 +30,8 @@ FdKeySource::FdKeySource(int input_fd, bool terminal, KeyDecoder decoder, int wa
       wakeup_fd_(wakeup_fd),
       on_signal_(std::move(on_signal)),
       clock_(clock),
-      on_hang_up_(std::move(on_hang_up)) {}
+      on_hang_up_(std::move(on_hang_up)),
+      buffer_(kReadChunk) {}
 
 KeyWait FdKeySource::next_key(KeyPress& key, milliseconds timeout) {
   const auto start = clock_.monotonic();
@@ -63,8 +64,7 @@ void FdKeySource::discard() {
   for (int i = 0; i < kMostDiscardReads; ++i) {
     pollfd p{fd_, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0) return;
-    std::array<char, kReadChunk> buffer;
-    const ssize_t n = read(fd_, buffer.data(), buffer.size());
+    const ssize_t n = read(fd_, buffer_.data(), buffer_.size());
     if (n <= 0) return;
   }
 }
@@ -82,8 +82,7 @@ FdKeySource::Readiness FdKeySource::wait_readable(milliseconds timeout) {
 }
 
 void FdKeySource::read_input() {
-  std::array<unsigned char, kReadChunk> buffer;
-  const ssize_t n = read(fd_, buffer.data(), buffer.size());
+  const ssize_t n = read(fd_, buffer_.data(), buffer_.size());
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (n <= 0) {  // the end of a file, or a terminal that went away (EIO)
     // A raw terminal's input ends only by a hang-up, whose SIGHUP may come later or not at all.
@@ -94,9 +93,9 @@ void FdKeySource::read_input() {
   }
   for (ssize_t i = 0; i < n; ++i) {
     if (terminal_) {
-      decoder_.feed(buffer[static_cast<size_t>(i)]);
+      decoder_.feed(buffer_[static_cast<size_t>(i)]);
     } else {
-      queue_.push_back(KeyPress::character(buffer[static_cast<size_t>(i)]));
+      queue_.push_back(KeyPress::character(buffer_[static_cast<size_t>(i)]));
     }
   }
   for (const KeyPress& k : decoder_.take_keys()) queue_.push_back(k);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <vector>
 
 #include "host/clock.hpp"
 #include "host/key_decoder.hpp"
@@ -60,6 +61,7 @@ class FdKeySource final : public KeySource {
   Clock& clock_;
   std::function<void()> on_hang_up_;
   std::deque<KeyPress> queue_;
+  std::vector<unsigned char> buffer_;  // what one read takes, kept off the stack
   std::chrono::steady_clock::time_point last_byte_{};
   bool at_end_ = false;
 };

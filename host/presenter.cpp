@@ -313,9 +313,6 @@ void write_changed_cells(std::string& out, const TerminalProfile& p, SentScreen&
   }
 }
 
-// The changed cells, then the cursor back to (row, column). When the cursor already stands there,
-// saving and restoring it (DECSC, DECRC: 2 bytes each) can be cheaper than moving it back; the
-// restore also brings back the colours in force at the save.
 // A blank that went out with a foreground the same as its background: a terminal that draws the
 // cursor in the colours of the cell under it would hide the cursor there.
 bool hides_cursor(const TerminalProfile& p, Cell cell) {
@@ -333,35 +330,31 @@ void put_cursor_cell(std::string& out, const TerminalProfile& p, SentScreen& sen
   }
 }
 
+// The changed cells, then the cursor back to (row, column). When the cursor already stands there,
+// saving and restoring it (DECSC, DECRC: 2 bytes each) can be cheaper than moving it back; the
+// restore also brings back the colours in force at the save.
 void write_changes_and_return(std::string& out, const TerminalProfile& p, SentScreen& sent,
                               const ScreenState& screen, int row, int column) {
   const bool cursor_stays = sent.row == row && sent.column == column;
-  SentScreen moved = sent;
-  std::string plain;
-  write_changed_cells(plain, p, moved, screen);
-  put_cursor_cell(plain, p, moved, screen, row, column);
-  move_to(plain, moved, row, column);
-  if (cursor_stays && plain.size() > 4) {
-    SentScreen saved = sent;
-    std::string bracketed =
+  const int attribute = sent.attribute;
+  std::string changes;
+  write_changed_cells(changes, p, sent, screen);
+  put_cursor_cell(changes, p, sent, screen, row, column);
+  std::string back;
+  move_to(back, sent, row, column);
+  constexpr size_t kSaveAndRestore = 4;
+  if (cursor_stays && back.size() > kSaveAndRestore) {
+    out +=
         "\x1b"
-        "7";
-    write_changed_cells(bracketed, p, saved, screen);
-    put_cursor_cell(bracketed, p, saved, screen, row, column);
-    bracketed +=
+        "7" +
+        changes +
         "\x1b"
         "8";
-    if (bracketed.size() < plain.size()) {
-      saved.row = row;
-      saved.column = column;
-      saved.attribute = sent.attribute;
-      sent = saved;
-      out += bracketed;
-      return;
-    }
+    sent.attribute = attribute;
+    return;
   }
-  sent = moved;
-  out += plain;
+  out += changes;
+  out += back;
 }
 
 void show_cursor(std::string& out, const TerminalProfile& p, SentScreen& sent, CursorShape shape) {

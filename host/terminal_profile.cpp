@@ -8,6 +8,7 @@
 #include <clocale>
 #include <string_view>
 
+#include "host/roomy_stack.hpp"
 #include "host/terminal.hpp"
 
 namespace duelsort {
@@ -90,6 +91,32 @@ void read_cursor_shapes(TerminalProfile& p, std::string_view term, Multiplexer m
   }
 }
 
+// What the terminfo entry `term` says; false when there is none.
+bool read_entry(TerminalProfile& p, int fd, const char* term, bool no_colour,
+                Multiplexer multiplexer) {
+  int status = 0;
+  if (setupterm(term, fd, &status) != 0) return false;
+  // An entry without colours (vt220 and its kind), or a user who wants none, gets bold, blink
+  // and reverse video only, as far as the entry has them.
+  if (no_colour || tigetnum(const_cast<char*>("colors")) < 8) {
+    p.colours = ColourMode::mono;
+    p.mono_bold = !terminfo_string("bold").empty();
+    p.mono_reverse = !terminfo_string("rev").empty();
+    p.mono_blink = !terminfo_string("blink").empty();
+  }
+  read_cursor_shapes(p, term, multiplexer);
+  p.erase_characters = terminfo_string("ech") == "\x1b[%p1%dX";
+  p.erase_line = terminfo_string("el") == "\x1b[K";
+  p.back_colour_erase = tigetflag(const_cast<char*>("bce")) > 0;
+  // Only a mode that can be turned off again is turned on.
+  if (const std::string off = terminfo_string("rmkx"); !off.empty()) {
+    p.keypad_on = terminfo_string("smkx");
+    p.keypad_off = p.keypad_on.empty() ? "" : off;
+  }
+  del_curterm(cur_term);
+  return true;
+}
+
 }  // namespace
 
 TerminalProfile detect_profile(int fd, const char* term, const char* colorterm, bool utf8,
@@ -98,29 +125,11 @@ TerminalProfile detect_profile(int fd, const char* term, const char* colorterm, 
   p.utf8 = utf8;
   if (no_colour) p.colours = ColourMode::mono;
   const std::string_view name = term ? term : "";
-  int status = 0;
-  if (!name.empty() && setupterm(term, fd, &status) == 0) {
-    // An entry without colours (vt220 and its kind), or a user who wants none, gets bold, blink
-    // and reverse video only, as far as the entry has them.
-    if (no_colour || tigetnum(const_cast<char*>("colors")) < 8) {
-      p.colours = ColourMode::mono;
-      p.mono_bold = !terminfo_string("bold").empty();
-      p.mono_reverse = !terminfo_string("rev").empty();
-      p.mono_blink = !terminfo_string("blink").empty();
-    }
-    read_cursor_shapes(p, name, multiplexer);
-    p.erase_characters = terminfo_string("ech") == "\x1b[%p1%dX";
-    p.erase_line = terminfo_string("el") == "\x1b[K";
-    p.back_colour_erase = tigetflag(const_cast<char*>("bce")) > 0;
-    // Only a mode that can be turned off again is turned on.
-    if (const std::string off = terminfo_string("rmkx"); !off.empty()) {
-      p.keypad_on = terminfo_string("smkx");
-      p.keypad_off = p.keypad_on.empty() ? "" : off;
-    }
-    del_curterm(cur_term);
-  } else if (passes_decscusr(multiplexer, name)) {
-    use_decscusr(p);
+  bool found = false;
+  if (!name.empty()) {
+    run_on_roomy_stack([&] { found = read_entry(p, fd, term, no_colour, multiplexer); });
   }
+  if (!found && passes_decscusr(multiplexer, name)) use_decscusr(p);
   if (is_linux_console(name) && multiplexer == Multiplexer::none) {
     p.underline_cursor = "\x1b[?2c";
     p.block_cursor = "\x1b[?4c";

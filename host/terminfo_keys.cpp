@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "host/roomy_stack.hpp"
+
 namespace duelsort {
 namespace {
 
@@ -80,16 +82,14 @@ void add_capability(std::vector<std::pair<std::string, TermInput>>& out, const s
   }
 }
 
-}  // namespace
-
-std::vector<std::pair<std::string, TermInput>> terminfo_keys(const char* term) {
-  std::vector<std::pair<std::string, TermInput>> out;
+// The key capabilities of `term` into `out`.
+void read_keys(const char* term, std::vector<std::pair<std::string, TermInput>>& out) {
   // Another part of the program may hold a terminal entry of its own: keep it current.
   TERMINAL* const previous = cur_term;
   int status = 0;
   if (setupterm(const_cast<char*>(term), -1, &status) != 0) {  // 0 is OK
     if (previous != nullptr) set_curterm(previous);
-    return out;
+    return;
   }
   // Later capabilities win in the table, so the lower function key numbers are added last.
   for (int n = 63; n >= 1; --n) add_capability(out, "kf" + std::to_string(n), function_key(n));
@@ -103,6 +103,13 @@ std::vector<std::pair<std::string, TermInput>> terminfo_keys(const char* term) {
   for (const CapabilityRow& row : kCapabilities) add_capability(out, row.name, row.input);
   TERMINAL* const mine = set_curterm(previous);
   del_curterm(mine);
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, TermInput>> terminfo_keys(const char* term) {
+  std::vector<std::pair<std::string, TermInput>> out;
+  run_on_roomy_stack([&] { read_keys(term, out); });
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "ranking/driver.hpp"
 
+#include <memory>
 #include <string>
 
 #include "ranking/error_trap.hpp"
@@ -71,7 +72,9 @@ void run_flow(RankState& state, ResumePoint point) {
 }  // namespace
 
 void run_program() {
-  RankState state;
+  // Some 9 KB: kept off the stack, which a shell may have made as small as 64 KB.
+  const auto held = std::make_unique<RankState>();
+  RankState& state = *held;
   const SiteScope site(kSiteStart, routine::kRunProgram);
   state.blank_row = repeat_char(78, 32);
   arm_error_trap([&state] { handle_error(state); });

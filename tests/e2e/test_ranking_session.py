@@ -73,6 +73,38 @@ class WholeSession(unittest.TestCase):
                 rs.end_session(s)
 
 
+# Runs the program with the smallest stack a shell gives it.
+SMALL_STACK = """#!/bin/sh
+ulimit -s 64 || exit 99
+exec "$@"
+"""
+
+
+class SmallStack(unittest.TestCase):
+    def test_a_whole_session_runs_on_a_64_kb_stack(self):
+        # A missing list, a list, every answer, each output (the printer a command) and the end.
+        with tempfile.TemporaryDirectory() as work:
+            printer = os.path.join(work, "printed")
+            rs.write_list(work, "fruit.txt", ["Apple", "Banana", "Cherry", "Date"])
+            env = {"DUELSORT_LPT1": "|cat > " + printer}
+            with rs.wrapped_session(work, SMALL_STACK, env) as s:
+                rs.start_list(s, "missing.txt")
+                s.wait_for(" File Not Found ")
+                rs.start_list(s, "fruit.txt")
+                rs.answer_all(s, "a", 4)
+                rs.wait_for_menu(s)
+                rs.choose_output(s, "s", then="Press Any Key")
+                s.type("x")
+                rs.another_output(s)
+                rs.choose_output(s, "f")
+                rs.another_output(s)
+                rs.choose_output(s, "p")
+                rs.end_session(s)
+                self.assertIn(b"  3      Apple\r\n", rs.report_lines(work))
+                with open(printer, "rb") as f:
+                    self.assertIn(b"Apple", f.read())
+
+
 class ListFileContents(unittest.TestCase):
     def test_line_rules_of_the_list_file(self):
         cases = [
