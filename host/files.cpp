@@ -131,6 +131,11 @@ int File::read_some(void* into, std::size_t size, std::size_t& got) {
   }
 }
 
+bool File::read_would_wait() const {
+  pollfd p{fd_, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 0;
+}
+
 int write_fully(int fd, const void* bytes, std::size_t size, std::size_t& written) {
   const auto* next = static_cast<const unsigned char*>(bytes);
   written = 0;

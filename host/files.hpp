@@ -58,6 +58,8 @@ class File {
 
   // Each returns 0 or the errno of the failure.
   int read_some(void* into, std::size_t size, std::size_t& got);  // got 0: the end of the data
+  // Whether read_some would wait now: a FIFO with no writer yet, or with nothing written.
+  bool read_would_wait() const;
   // `written` tells how many bytes reached the file, also when a failure stopped the rest.
   int write_all(const void* bytes, std::size_t size, std::size_t& written);
   int cut_to_empty();  // regular files only; others keep no length

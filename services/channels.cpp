@@ -10,6 +10,7 @@
 #include "host/ascii.hpp"
 #include "host/files.hpp"
 #include "host/printer.hpp"
+#include "services/console.hpp"
 #include "services/file_names.hpp"
 #include "services/program_lifetime.hpp"
 #include "services/runtime_errors.hpp"
@@ -466,6 +467,9 @@ ChannelBuffer& channel_input_buffer(int number, int error_for_output) {
 
 bool refill_channel_buffer(int number) {
   Channel& channel = open_channel_at(number, op::kChannelInput);
+  // A read that waits (a FIFO nobody writes yet) is a wait like any other: the screen is shown
+  // first, so that what the program is doing can be seen meanwhile.
+  if (channel.file.read_would_wait()) present_console();
   size_t got = 0;
   if (const int error =
           channel.file.read_some(channel.buffer.bytes.data(), kChannelBufferSize, got);

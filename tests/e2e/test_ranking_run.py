@@ -57,6 +57,23 @@ class TypicalRun(unittest.TestCase):
             grid = rs.colour_cells(s)
             rs.assert_colours(self, grid, 12, 36, 43, 15, 0)   # end screen after the question
 
+    def test_a_fifo_list_shows_its_processing_text_while_nobody_writes(self):
+        with Session() as s:
+            fifo = os.path.join(s.dir, "pipe.txt")
+            os.mkfifo(fifo)
+            rs.start_list(s, "pipe.txt")
+            rows = s.wait_for(" Processing PIPE.TXT ")
+            self.assertEqual(rows[14].strip(), "Processing PIPE.TXT", "the prompt is gone")
+            rs.assert_colours(self, rs.colour_cells(s), 15, 30, 50, 15, 1)
+            with open(fifo, "wb") as writer:
+                writer.write(b"Apple\r\nBanana\r\n")
+            rows = rs.wait_rows(s, lambda r: rs.CHOICE in r[22])
+            self.assertEqual((rows[17][14:19], rows[19][14:20]), ("Apple", "Banana"))
+            s.type("a")
+            rs.wait_for_menu(s)
+            rs.choose_output(s, "f")
+            rs.end_session(s)
+
     def test_end_at_the_first_prompt_in_any_case(self):
         for word in ("END", "end", "End"):
             with self.subTest(word=word), Session() as s:
