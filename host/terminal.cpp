@@ -143,7 +143,10 @@ void Terminal::register_for_emergency() {
 
 void Terminal::update_emergency() const {
   if (!registered_) return;
+  // Disarmed while the copy is filled, as a crash may come between any two of these stores; the
+  // fences keep the compiler from moving a store across the arming.
   g_emergency.armed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   g_emergency.input_fd = input_fd_;
   g_emergency.screen_fd = gone_ ? -1 : screen_fd_;
   g_emergency.per_write = screen_ && screen_->sets_flag_per_write();
@@ -151,6 +154,7 @@ void Terminal::update_emergency() const {
   g_emergency.saved = saved_;
   g_emergency.reset_length = std::min(reset_.size(), sizeof g_emergency.reset);
   std::memcpy(g_emergency.reset, reset_.data(), g_emergency.reset_length);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   g_emergency.armed = restored_ ? 0 : 1;
 }
 
