@@ -21,16 +21,20 @@ constexpr std::chrono::milliseconds kReaderRetry{100};
 
 }  // namespace
 
-void open_closed_standard_descriptors() {
+int open_closed_standard_descriptors() {
+  int first_error = 0;
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free descriptor is this one, as those below it are open by now.
     const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    int error = opened < 0 ? errno : 0;
     if (opened >= 0 && opened != fd) {
-      ::dup2(opened, fd);
+      if (::dup2(opened, fd) < 0) error = errno;
       ::close(opened);
     }
+    if (first_error == 0) first_error = error;
   }
+  return first_error;
 }
 
 FileKind file_kind(const std::string& path, int& error) {

@@ -26,7 +26,8 @@ int write_fully(int fd, const void* bytes, std::size_t size, std::size_t& writte
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that no descriptor the
 // program opens later stands in for standard input, output or error. Called first at start.
-void open_closed_standard_descriptors();
+// Returns 0, or the errno of the first one that stays closed.
+int open_closed_standard_descriptors();
 
 // The file an open descriptor reaches, whatever name led to it: hard links, symbolic links and
 // relative names of one file all give the same.

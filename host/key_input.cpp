@@ -73,11 +73,14 @@ FdKeySource::Readiness FdKeySource::wait_readable(milliseconds timeout) {
   std::array<pollfd, 2> fds{{{fd_, POLLIN, 0}, {wakeup_fd_, POLLIN, 0}}};
   // A wake-up descriptor nobody drains would keep the poll awake: it is watched only with a check.
   const nfds_t count = wakeup_fd_ >= 0 && on_signal_ ? 2 : 1;
-  if (poll(fds.data(), count, poll_timeout(timeout)) <= 0) return Readiness::timeout;
-  if (count == 2 && fds[1].revents != 0) {
+  const int ready = poll(fds.data(), count, poll_timeout(timeout));
+  // Without a wake-up descriptor a signal is seen by the poll it interrupts.
+  const bool interrupted = ready < 0 && errno == EINTR && on_signal_;
+  if (interrupted || (ready > 0 && count == 2 && fds[1].revents != 0)) {
     if (on_signal_()) queue_.push_back(KeyPress::ctrl_break());
     return Readiness::signal;
   }
+  if (ready <= 0) return Readiness::timeout;
   return fds[0].revents != 0 ? Readiness::input : Readiness::timeout;
 }
 

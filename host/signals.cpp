@@ -9,6 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace duelsort {
 namespace {
@@ -90,25 +93,30 @@ void on_continue(int) {
   wake();
 }
 
-// The terminal comes back first; the default action (a core or the end) follows on return.
-void on_crash(int signal_number) {
-  if (EmergencyRestore restore = g_emergency.load()) restore();
-  signal(signal_number, SIG_DFL);
-  raise(signal_number);
-}
-
-void install(int signal_number, void (*handler)(int), int flags, bool keep_ignored) {
+// Sets what `signal_number` does: `handler`, SIG_DFL or SIG_IGN. False when the system refuses.
+// Async-signal-safe.
+bool set_action(int signal_number, void (*handler)(int), int flags = 0) {
   struct sigaction action {};
-  if (keep_ignored) {
-    // A signal ignored at start (nohup, a background job) stays ignored.
-    struct sigaction old {};
-    sigaction(signal_number, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) return;
-  }
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = flags;
-  sigaction(signal_number, &action, nullptr);
+  return sigaction(signal_number, &action, nullptr) == 0;
+}
+
+// The terminal comes back first; the default action (a core or the end) follows on return.
+void on_crash(int signal_number) {
+  if (EmergencyRestore restore = g_emergency.load()) restore();
+  set_action(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+bool install(int signal_number, void (*handler)(int), int flags, bool keep_ignored) {
+  if (keep_ignored) {
+    // A signal ignored at start (nohup, a background job) stays ignored.
+    struct sigaction old {};
+    if (sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return true;
+  }
+  return set_action(signal_number, handler, flags);
 }
 
 void unblock(int signal_number) {
@@ -146,29 +154,70 @@ bool room_while_ending(int fd) {
   }
 }
 
-}  // namespace
+// A line for standard error: what failed, the system's reason, what the run goes without.
+void add_problem(std::vector<std::string>& problems, const std::string& what, int error,
+                 const char* meaning) {
+  problems.push_back("duelsort: " + what + " (" + std::strerror(error) + "); " + meaning);
+}
 
-void install_signal_handlers() {
-  if (g_wakeup < 0) g_wakeup = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+void open_wakeup(std::vector<std::string>& problems) {
+  if (g_wakeup >= 0) return;
+  g_wakeup = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  // The waits then see a signal only where it interrupts them; one that comes just before a wait
+  // begins is seen when the wait ends.
+  if (g_wakeup < 0) {
+    add_problem(problems, "no descriptor to wake the waits on a signal", errno,
+                "a signal may be seen late");
+  }
+}
 
+void give_crash_path_a_stack(std::vector<std::string>& problems) {
   stack_t stack{};
   stack.ss_sp = g_alternate_stack;
   stack.ss_size = sizeof g_alternate_stack;
-  sigaltstack(&stack, nullptr);
-
-  for (int s : kEndingSignals) install(s, on_terminate, SA_RESTART, true);
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) install(s, on_terminate, SA_RESTART, true);
-  install(SIGINT, on_interrupt, SA_RESTART, true);
-  install(SIGTSTP, on_stop, SA_RESTART, false);
-  install(SIGWINCH, on_resize, SA_RESTART, false);
-  install(SIGCONT, on_continue, SA_RESTART, false);
-  for (int s : kCrashSignals) {
-    install(s, on_crash, static_cast<int>(SA_ONSTACK | SA_RESETHAND), false);
+  if (sigaltstack(&stack, nullptr) != 0) {
+    add_problem(problems, "no stack of its own for the crash path", errno,
+                "a stack overflow would leave the terminal raw");
   }
-  signal(SIGPIPE, SIG_IGN);  // a printer command that has gone shows as EPIPE instead
-  signal(SIGXFSZ, SIG_IGN);  // a file size limit shows as EFBIG: a full disk, or out of paper
+}
+
+void install_handlers(std::vector<std::string>& problems) {
+  std::string refused;
+  int error = 0;
+  const auto handle = [&](int signal_number, void (*handler)(int), int flags, bool keep_ignored) {
+    if (install(signal_number, handler, flags, keep_ignored)) return;
+    error = errno;
+    refused += (refused.empty() ? "" : " ") + std::to_string(signal_number);
+  };
+  for (int s : kEndingSignals) handle(s, on_terminate, SA_RESTART, true);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) handle(s, on_terminate, SA_RESTART, true);
+  handle(SIGINT, on_interrupt, SA_RESTART, true);
+  handle(SIGTSTP, on_stop, SA_RESTART, false);
+  handle(SIGWINCH, on_resize, SA_RESTART, false);
+  handle(SIGCONT, on_continue, SA_RESTART, false);
+  for (int s : kCrashSignals) {
+    handle(s, on_crash, static_cast<int>(SA_ONSTACK | SA_RESETHAND), false);
+  }
+  // A printer command that has gone shows as EPIPE instead; a file size limit as EFBIG, a full
+  // disk or out of paper.
+  handle(SIGPIPE, SIG_IGN, 0, false);
+  handle(SIGXFSZ, SIG_IGN, 0, false);
   // Ignored by whoever started us, it would take a printer command's exit status away unseen.
-  signal(SIGCHLD, SIG_DFL);
+  handle(SIGCHLD, SIG_DFL, 0, false);
+  if (!refused.empty()) {
+    add_problem(problems, "signals " + refused + " could not be handled", error,
+                "they act as they did at start");
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> install_signal_handlers() {
+  std::vector<std::string> problems;
+  open_wakeup(problems);
+  give_crash_path_a_stack(problems);
+  install_handlers(problems);
+  return problems;
 }
 
 int signal_wakeup_fd() {
@@ -293,7 +342,7 @@ int terminating_signal() {
 void reraise_terminating_signal() {
   const int s = g_terminating;
   if (s == 0) return;
-  signal(s, SIG_DFL);
+  set_action(s, SIG_DFL);
   unblock(s);
   raise(s);
 }

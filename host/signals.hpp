@@ -6,10 +6,15 @@
 #include <chrono>
 #include <cstddef>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace duelsort {
 
-void install_signal_handlers();
+// Installs the handlers, the signals' wake-up descriptor and the crash path's own stack. Returns
+// what could not be set up, a line each for standard error once the terminal is back (none when
+// nothing failed): the program runs on without it.
+std::vector<std::string> install_signal_handlers();
 
 // Readable once any handled signal has arrived; a wait for input polls it beside the input.
 int signal_wakeup_fd();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -66,8 +67,12 @@ TerminalEnvironment TerminalEnvironment::read() {
 
 TerminalSession::SignalHandlers::SignalHandlers() {
   // A closed standard descriptor would otherwise be taken by the signals' wake-up or the terminal.
-  open_closed_standard_descriptors();
-  install_signal_handlers();
+  if (const int error = open_closed_standard_descriptors(); error != 0) {
+    problems.push_back("duelsort: a closed standard descriptor could not be opened on /dev/null (" +
+                       std::string(std::strerror(error)) +
+                       "); a file the program opens may take its place");
+  }
+  for (std::string& line : install_signal_handlers()) problems.push_back(std::move(line));
 }
 
 TerminalSession::TerminalSession()
@@ -90,6 +95,8 @@ TerminalSession::TerminalSession()
 
 TerminalSession::~TerminalSession() {
   terminal_.restore();
+  // Told only now: written at the start, it would have been cleared away with the screen.
+  for (const std::string& line : signals_.problems) write_error_line(line);
 }
 
 void TerminalSession::write_plain(std::string_view bytes) {

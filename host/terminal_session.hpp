@@ -4,7 +4,9 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/key_decoder.hpp"
 #include "host/key_input.hpp"
@@ -31,7 +33,8 @@ class TerminalSession {
   // The keys come from standard input; the screen goes to standard output when it is a
   // terminal, else to /dev/tty. Both are taken over as they stand: nothing is cleared yet.
   TerminalSession();
-  // Gives the terminal back: SGR 0, the default cursor shape, the first settings.
+  // Gives the terminal back (SGR 0, the default cursor shape, the first settings), then says on
+  // standard error what could not be set up at the start, if anything.
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -52,6 +55,8 @@ class TerminalSession {
   // descriptors that were closed are opened on /dev/null.
   struct SignalHandlers {
     SignalHandlers();
+    std::vector<std::string>
+        problems;  // what could not be set up: told on standard error at the end
   };
 
   SignalHandlers signals_;

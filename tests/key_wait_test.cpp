@@ -1,6 +1,8 @@
 // The key poll on a terminal sleeps until something happens: no timed wake-ups while a user
 // thinks about a pair.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -72,6 +74,37 @@ TEST(KeyWait, AWakeUpThatMakesNoKeyGivesNothing) {
   EXPECT_EQ(poll(), "");
   signal.join();
   EXPECT_EQ(checks, 1);
+}
+
+void ignore_signal(int) {}
+
+// With no wake-up descriptor (none could be made), the signal that interrupts the poll is acted on.
+TEST(KeyWait, WithoutAWakeUpDescriptorAnInterruptedPollActsOnTheSignal) {
+  struct sigaction quiet {};
+  struct sigaction previous {};
+  quiet.sa_handler = ignore_signal;
+  sigemptyset(&quiet.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR2, &quiet, &previous), 0);
+  Pipe input;
+  int checks = 0;
+  FdKeySource source(
+      input.read_end, true, KeyDecoder(KeyTable::built_in()), -1,
+      [&] {
+        ++checks;
+        return true;  // a SIGINT: Ctrl-Break
+      },
+      system_clock());
+  const pthread_t waiting = pthread_self();
+  std::thread sender([waiting] {
+    std::this_thread::sleep_for(50ms);
+    pthread_kill(waiting, SIGUSR2);
+  });
+  KeyPress key;
+  EXPECT_EQ(source.next_key(key, 5s), KeyWait::key) << "the signal was not acted on";
+  sender.join();
+  EXPECT_EQ(key, KeyPress::ctrl_break());
+  EXPECT_EQ(checks, 1);
+  sigaction(SIGUSR2, &previous, nullptr);
 }
 
 // Something due later (an answer to sync to the disk) wakes the poll once, at its time.

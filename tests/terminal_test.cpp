@@ -168,10 +168,10 @@ bool wakeup_readable() {
 }
 
 [[noreturn]] void check_flags() {
-  install_signal_handlers();
+  const bool all_set_up = install_signal_handlers().empty();
   RecordingResponder responder;
   set_signal_responder(&responder);
-  bool ok = !wakeup_readable() && !take_break_request();
+  bool ok = all_set_up && !wakeup_readable() && !take_break_request();
   raise(SIGINT);
   ok = ok && wakeup_readable() && take_break_request() && !take_break_request();
   drain_signal_wakeup();
