@@ -366,6 +366,12 @@ void show_cursor(std::string& out, const TerminalProfile& p, SentScreen& sent, C
   sent.cursor = wanted;
 }
 
+// Whether a frame of `a` shows the same as one of `b`: a screen that changes grows its generation.
+bool same_view(const ScreenState& a, const ScreenState& b) {
+  return a.generation == b.generation && a.cursor == b.cursor && a.row == b.row &&
+         a.column == b.column;
+}
+
 }  // namespace
 
 std::string size_notice(TerminalSize size) {
@@ -421,7 +427,6 @@ void Presenter::redraw_fully() {
 }
 
 void Presenter::render(const ScreenState& screen) {
-  last_ = &screen;
   const unsigned resizes = resize_count();
   const unsigned continues = continue_count();
   if (!measured_ || resizes != seen_resizes_ || continues != seen_continues_) {
@@ -432,14 +437,10 @@ void Presenter::render(const ScreenState& screen) {
     sent_.valid = false;
     sent_.notice.reset();
     measured_ = true;
-  } else if (sent_.valid && screen.generation == generation_ && screen.cursor == shape_ &&
-             screen.row == row_ && screen.column == column_) {
+  } else if (sent_.valid && shown_ && same_view(screen, *shown_)) {
     return;
   }
-  generation_ = screen.generation;
-  shape_ = screen.cursor;
-  row_ = screen.row;
-  column_ = screen.column;
+  if (!shown_ || &screen != &*shown_) shown_ = screen;
   render_frame(screen, profile_, size_, sent_, buffer_);
   // A crash cannot work out where the console cursor is: it is kept ready for it.
   std::string park;
@@ -476,16 +477,16 @@ void Presenter::present(const ScreenState& screen) {
 }
 
 bool Presenter::park_cursor() {
-  if (terminal_.gone() || last_ == nullptr) return false;
-  render(*last_);
-  duelsort::park_cursor(*last_, sent_, buffer_);
+  if (terminal_.gone() || !shown_) return false;
+  render(*shown_);
+  duelsort::park_cursor(*shown_, sent_, buffer_);
   send();
-  return sent_.valid && std::min(last_->column, kScreenColumns) == 1;
+  return sent_.valid && std::min(shown_->column, kScreenColumns) == 1;
 }
 
-void Presenter::bell() {
+void Presenter::bell(const ScreenState& screen) {
   if (terminal_.gone()) return;
-  if (last_) render(*last_);
+  render(screen);
   buffer_ += '\a';  // in order after the screen it belongs to
   send();
 }

@@ -43,7 +43,7 @@ class Presenter final : public Display {
   Presenter(Terminal& terminal, TerminalProfile profile);
 
   void present(const ScreenState& screen) override;
-  void bell() override;
+  void bell(const ScreenState& screen) override;
   // A hidden cursor is left where the last change was written; before the terminal is given
   // back it goes to the console cursor, where the shell's prompt is to follow. True when it is
   // known to stand in column 1 there (a too-small terminal's notice leaves it anywhere).
@@ -63,12 +63,8 @@ class Presenter final : public Display {
   SentScreen sent_;
   std::optional<TerminalSize> size_;
   std::string buffer_;
-  const ScreenState* last_ = nullptr;
-  std::uint64_t generation_ = 0;
-  int row_ = 0;
-  int column_ = 0;
-  CursorShape shape_ = CursorShape::hidden;
-  std::string emergency_park_;  // the move the crash path makes to the console cursor
+  std::optional<ScreenState> shown_;  // the screen the last frame showed, none before the first
+  std::string emergency_park_;        // the move the crash path makes to the console cursor
   unsigned seen_resizes_ = 0;
   unsigned seen_continues_ = 0;
   bool measured_ = false;

@@ -69,7 +69,8 @@ class Display {
  public:
   virtual ~Display() = default;
   virtual void present(const ScreenState& screen) = 0;  // bring the view up to the screen
-  virtual void bell() = 0;  // sounds after everything presented before it is shown
+  // Brings the view up to `screen`, then sounds: the bell comes after what was written before it.
+  virtual void bell(const ScreenState& screen) = 0;
 };
 
 }  // namespace duelsort

@@ -107,7 +107,7 @@ void present_console() {
 }
 
 void console_bell() {
-  if (g_display) g_display->bell();
+  if (g_display) g_display->bell(g_console);
 }
 
 PrintTarget& console_target() {

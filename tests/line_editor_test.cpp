@@ -21,7 +21,7 @@ struct RecordingDisplay final : Display {
     shapes.push_back(screen.cursor);
     frames.push_back(screen);
   }
-  void bell() override { ++bells; }
+  void bell(const ScreenState&) override { ++bells; }
   int bells = 0;
   std::vector<CursorShape> shapes;
   std::vector<ScreenState> frames;

@@ -20,7 +20,7 @@ namespace {
 class Snapshots final : public Display {
  public:
   void present(const ScreenState& screen) override { shots.push_back(screen); }
-  void bell() override {}
+  void bell(const ScreenState&) override {}
   std::vector<ScreenState> shots;
 };
 

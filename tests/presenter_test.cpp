@@ -410,7 +410,7 @@ TEST_F(PresenterOnPty, PresentsChangesAndRingsTheBellAfterThem) {
   s.row = 8;
   s.column = 33;
   ++s.generation;
-  presenter.bell();  // the bell follows the screen it belongs to
+  presenter.bell(s);  // the bell follows the screen it belongs to
   EXPECT_EQ(drain(), "\x1b[8;32H\x1b[92mF\a");
   presenter.redraw_fully();
   presenter.present(s);
@@ -438,7 +438,7 @@ TEST_F(PresenterOnPty, AVanishedTerminalIsReportedOnce) {
   ++s.generation;
   s.cell(1, 1).code = 'x';
   presenter.present(s);
-  presenter.bell();
+  presenter.bell(s);
   EXPECT_TRUE(terminal.gone());
   EXPECT_EQ(reports, 1);
 }

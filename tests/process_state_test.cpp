@@ -125,7 +125,7 @@ const bool kRegistered = [] {
 
 struct CountingDisplay final : Display {
   void present(const ScreenState&) override { ++presents; }
-  void bell() override {}
+  void bell(const ScreenState&) override {}
   int presents = 0;
 };
 
