@@ -32,13 +32,20 @@ std::vector<std::string> host_components(std::string_view path) {
   raise_error(kBadFileName, op::kOpen);
 }
 
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return ascii_upper(x) == ascii_upper(y);
+         });
+}
+
 // A part is complete: "." goes, ".." takes the part before it (typed or of the working
-// directory), and what is left must hold at most one dot.
-void end_part(std::string& part, FileName& name) {
+// directory), and what is left must hold at most one dot. `spelled` is the part as typed.
+void end_part(std::string& part, std::string& spelled, FileName& name) {
   if (part.empty() || part == ".") {
   } else if (part == "..") {
     if (!name.parts.empty()) {
       name.parts.pop_back();
+      name.spellings.pop_back();
     } else if (!name.host_prefix.empty()) {
       name.host_prefix.pop_back();
     } else {
@@ -50,8 +57,10 @@ void end_part(std::string& part, FileName& name) {
     // An empty extension is no extension: FRUIT. names FRUIT.
     if (part.back() == '.') part.pop_back();
     name.parts.push_back(part);
+    name.spellings.push_back(same_ignoring_case(spelled, part) ? spelled : "");
   }
   part.clear();
+  spelled.clear();
 }
 
 std::string shown_name(const FileName& name, bool with_host_prefix) {
@@ -70,26 +79,29 @@ int typed_length(const FileName& name) {
   return name.parts.empty() ? 3 : length;
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return ascii_upper(x) == ascii_upper(y);
-         });
-}
-
 // The system would not let us look (an unsearchable directory): the name is taken as it
 // stands, so that opening it reports the refusal instead of a missing file.
 bool refused(FileKind kind, int error) {
   return kind == FileKind::missing && error != ENOENT && error != ENOTDIR;
 }
 
-// The entry of `directory` that `part` names: exactly, else the first ignoring case, else the
-// first whose short alias it is.
-std::string match_in(const std::string& directory, const std::string& part) {
+// Whether `directory` holds an entry named `name` exactly, or the system would not say.
+bool stands_there(const std::string& directory, const std::string& name) {
   int error = 0;
-  const FileKind kind = file_kind(directory + part, error);
-  if (kind != FileKind::missing || refused(kind, error)) return part;
+  const FileKind kind = file_kind(directory + name, error);
+  return kind != FileKind::missing || refused(kind, error);
+}
+
+// The entry of `directory` that `part` (typed as `spelled`) names: exactly, else the first
+// ignoring case, else the first whose short alias it is. A directory that cannot be listed
+// can only be asked whether the part stands there as it was typed.
+std::string match_in(const std::string& directory, const std::string& part,
+                     const std::string& spelled) {
+  if (stands_there(directory, part)) return part;
   std::vector<std::string> names;
-  list_directory(directory, names);
+  if (list_directory(directory, names) != 0) {
+    return !spelled.empty() && stands_there(directory, spelled) ? spelled : "";
+  }
   std::sort(names.begin(), names.end());
   for (const auto& entry : names) {
     if (same_ignoring_case(entry, part)) return entry;
@@ -122,17 +134,19 @@ FileName normalise_file_name(std::string_view typed, std::string_view working_di
     name.host_prefix = host_components(working_directory);
   }
   std::string part;
+  std::string spelled;
   for (const char c : rest) {
     if (is_separator(c)) {
-      end_part(part, name);
+      end_part(part, spelled, name);
       continue;
     }
     if (is_bad_name_character(static_cast<unsigned char>(c))) bad_name();
     // The base keeps at most eight characters; the ninth begins the extension.
     if (c != '.' && part.size() == 8 && part.find('.') == std::string::npos) part += '.';
     part += ascii_upper(c);
+    spelled += c;
   }
-  end_part(part, name);
+  end_part(part, spelled, name);
   if (typed_length(name) > kMaxFullNameLength) bad_name();
   if (other_drive) raise_error(kDeviceUnavailable, op::kOpen);
   name.full_name = shown_name(name, true);
@@ -157,7 +171,7 @@ HostPath find_host_path(const FileName& name) {
   std::string directory = "/";
   for (const auto& component : name.host_prefix) directory += component + "/";
   for (size_t i = 0; i < name.parts.size(); ++i) {
-    const std::string entry = match_in(directory, name.parts[i]);
+    const std::string entry = match_in(directory, name.parts[i], name.spellings[i]);
     const bool last = i + 1 == name.parts.size();
     if (entry.empty()) {
       found.found = last ? HostPath::Found::missing : HostPath::Found::directory_missing;

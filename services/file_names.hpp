@@ -16,8 +16,11 @@ inline constexpr int kMaxFullNameLength = 129;
 struct FileName {
   std::vector<std::string> host_prefix;  // what is left of the working directory's components
   std::vector<std::string> parts;        // the typed parts: upper case, at most one "." each
-  std::string full_name;                 // C:\ and the parts, the way the name is shown
-  std::string typed_name;                // C:\ and the typed parts only: what the rules made
+  // Each part as it was typed where the rules changed nothing but its case, else "": the one
+  // spelling other than the upper case that a directory that cannot be listed can be asked for.
+  std::vector<std::string> spellings;
+  std::string full_name;   // C:\ and the parts, the way the name is shown
+  std::string typed_name;  // C:\ and the typed parts only: what the rules made
 };
 
 // Control bytes, bytes from 127 up, the double quote, the wildcards * and ?, and + , : ; < = > [ ]
@@ -32,7 +35,8 @@ FileName normalise_file_name(const Text& typed);
 
 // Where a normalised name stands on the host. Every part is looked up without regard to
 // case: an exact match first, then the first case-insensitive match in name order, then the
-// short aliases of the directory's names.
+// short aliases of the directory's names. In a directory that can be searched but not listed,
+// only the upper case and the part as it was typed can be tried: any other name is missing.
 struct HostPath {
   enum class Found { file, missing, directory_missing };
   Found found = Found::missing;

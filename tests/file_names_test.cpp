@@ -2,7 +2,9 @@
 #include "services/file_names.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -129,6 +131,60 @@ TEST_F(FileNames, PartsAreFoundOnTheHostWithoutRegardToCase) {
     EXPECT_EQ(where.found, c.found) << c.typed;
     EXPECT_EQ(where.path, c.path) << c.typed;
   }
+}
+
+// The lookups in a directory that the process may search but not list; "" when all are right.
+std::string unlistable_lookups(const std::string& dir) {
+  const struct {
+    const char* typed;
+    HostPath::Found found;
+    const char* entry;
+  } cases[] = {
+      {"shared\\fruit.txt", HostPath::Found::file, "fruit.txt"},  // as typed
+      {"shared\\upper.txt", HostPath::Found::file, "UPPER.TXT"},  // upper case
+      {"shared\\Mixed.Txt", HostPath::Found::file, "Mixed.Txt"},
+      {"shared\\mixed.txt", HostPath::Found::missing, "MIXED.TXT"},  // no other case is tried
+      {"shared\\FRUIT.TXT", HostPath::Found::missing, "FRUIT.TXT"},
+      {"shared\\longername", HostPath::Found::missing, "LONGERNA.ME"},  // the rules changed it
+  };
+  std::string wrong;
+  for (const auto& c : cases) {
+    const HostPath where = find_host_path(normalise_file_name(Text(c.typed)));
+    if (where.found != c.found || where.path != dir + c.entry) {
+      wrong += std::string(c.typed) + " gave " + where.path + "\n";
+    }
+  }
+  return wrong;
+}
+
+// Searched but not listed (mode 0711, another user's): only the name as typed and its upper case
+// can be asked for. Root may list any directory, so the lookups run as nobody where the test is
+// root, and in a directory its owner may not list where it is not.
+TEST_F(FileNames, ADirectoryThatCannotBeListedIsAskedForTheTypedNameOnly) {
+  ScratchDirectory scratch;
+  std::filesystem::create_directories(scratch / "Shared");
+  for (const char* name : {"fruit.txt", "UPPER.TXT", "Mixed.Txt", "longername"}) {
+    write_file(scratch / ("Shared/" + std::string(name)), "x");
+  }
+  const bool root = geteuid() == 0;
+  using std::filesystem::perms;
+  std::filesystem::permissions(scratch / "Shared",
+                               root ? perms::owner_all | perms::group_exec | perms::others_exec
+                                    : perms::owner_write | perms::owner_exec);
+  const std::string dir = scratch.path().string() + "/Shared/";
+  EXPECT_EXIT(
+      {
+        constexpr uid_t kNobody = 65534;
+        if (root && (setresgid(kNobody, kNobody, kNobody) != 0 ||
+                     setresuid(kNobody, kNobody, kNobody) != 0)) {
+          _exit(2);
+        }
+        const std::string wrong = unlistable_lookups(dir);
+        std::fputs(wrong.c_str(), stderr);
+        _exit(wrong.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::filesystem::permissions(scratch / "Shared", perms::owner_all);
 }
 
 }  // namespace

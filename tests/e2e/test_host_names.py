@@ -1,10 +1,12 @@
 """Lists kept under long host names, reached through their short aliases."""
 
 import os
+import shutil
+import tempfile
 import unittest
 
 import ranking_support as rs
-from harness import Session
+from harness import BIN, Session
 
 
 def make_trips(directory):
@@ -67,6 +69,54 @@ class Aliases(unittest.TestCase):
                 rs.write_list(s.dir, "abcdefghij.txt", ["one", "two"])
                 rs.start_list(s, typed)
                 self.assertEqual(rs.wait_end(s)[0][:21], rs.untrapped_row(number))
+
+
+NOBODY = 65534
+# Runs the program as nobody, to whom a directory of mode 0711 can be searched but not listed.
+AS_NOBODY = f"""#!/bin/sh
+exec setpriv --reuid={NOBODY} --regid={NOBODY} --clear-groups "$@"
+"""
+
+
+class UnlistableDirectory(unittest.TestCase):
+    def setUp(self):
+        root = os.geteuid() == 0
+        if root and not shutil.which("setpriv"):
+            self.skipTest("root lists every directory, and setpriv is not there to run as nobody")
+        self.top = tempfile.mkdtemp(prefix="duelsort-unlisted-")
+        self.addCleanup(shutil.rmtree, self.top, True)
+        os.chmod(self.top, 0o755)
+        self.shared = os.path.join(self.top, "shared")
+        os.mkdir(self.shared)
+        self.addCleanup(os.chmod, self.shared, 0o700)
+        rs.write_list(self.shared, "fruit.txt", ["Apple", "Banana"])
+        os.chmod(os.path.join(self.shared, "fruit.txt"), 0o644)
+        # Another user's 0711 directory for nobody; for a user who is not root, one of the user's
+        # own that its owner may search but not list.
+        os.chmod(self.shared, 0o711 if root else 0o311)
+        self.wrapper = os.path.join(self.top, "as-nobody")
+        with open(self.wrapper, "w") as f:
+            f.write(AS_NOBODY if root else '#!/bin/sh\nexec "$@"\n')
+        os.chmod(self.wrapper, 0o755)
+        self.state = os.path.join(self.top, "state")
+        os.mkdir(self.state)
+        if root:
+            os.chown(self.state, NOBODY, NOBODY)
+
+    def test_the_name_as_typed_opens_and_any_other_case_is_not_found(self):
+        with Session(program=self.wrapper, args=[BIN], cwd=self.shared,
+                     env={"XDG_STATE_HOME": self.state}) as s:
+            rs.start_list(s, "FRUIT.TXT")  # the host name is fruit.txt: without a listing,
+            s.wait_for(" File Not Found ")  # no other case can be found
+            rs.wait_rows(s, lambda r: rs.PROMPT in r[14] and "File Not Found" not in r[19])
+            rs.start_list(s, "fruit.txt")
+            rows = s.wait_for(rs.CHOICE)
+            self.assertEqual((rows[17][14:19], rows[19][14:20]), ("Apple", "Banana"))
+            s.type("b")
+            rs.wait_for_menu(s)
+            rs.choose_output(s, "s", then="Press Any Key")
+            s.type("x")
+            rs.end_session(s)
 
 
 if __name__ == "__main__":
