@@ -1,17 +1,21 @@
-// Bytes and time of presenting the title box: the first full frame, then one changed cell.
+// Bytes and time of presenting: the first frame (the list prompt, drawn on a cleared terminal),
+// one changed cell after it, and the B item of every pair of a list.
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "host/presenter.hpp"
 #include "host/terminal.hpp"
+#include "host/terminal_profile.hpp"
 #include "ranking/driver.hpp"
 #include "services/console.hpp"
 #include "services/print.hpp"
@@ -26,13 +30,23 @@ using duelsort::TerminalSize;
 constexpr TerminalSize kSize{25, 80};
 constexpr int kRounds = 2000;
 
-TerminalProfile xterm_profile(duelsort::ColourMode colours) {
-  TerminalProfile p;
-  p.colours = colours;
-  p.underline_cursor = "\x1b[4 q";
-  p.block_cursor = "\x1b[2 q";
-  p.default_cursor = "\x1b[2 q";
-  return p;
+// The profile the program reads for `term`, as with the environment's COLORTERM and NO_COLOR.
+TerminalProfile profile_for(const char* term, const char* colorterm = nullptr,
+                            bool no_colour = false) {
+  return duelsort::detect_profile(-1, term, colorterm, true, no_colour);
+}
+
+// The screen of the list prompt as the program first shows it: the title box, the prompt, and the
+// cursor shown where the name is typed.
+void show_list_prompt() {
+  duelsort::reset_console();
+  duelsort::show_title_box();
+  duelsort::set_cursor(15, 22);
+  duelsort::set_colours(15, 1);
+  duelsort::print_text(duelsort::Text(" Enter Data File Name: "));
+  duelsort::set_colours(7, 0);
+  duelsort::set_cursor(15, 47);
+  duelsort::console_show_cursor(duelsort::CursorShape::underline);
 }
 
 size_t render(const ConsoleState& s, const TerminalProfile& p, SentScreen& sent) {
@@ -50,11 +64,12 @@ double microseconds_per_call(F&& f) {
 }
 
 void byte_figures(const char* name, const TerminalProfile& p) {
-  duelsort::reset_console();
-  duelsort::show_title_box();
+  show_list_prompt();
   const ConsoleState& s = duelsort::console();
   SentScreen sent;
-  const size_t full = render(s, p, sent);
+  const size_t first = render(s, p, sent);
+  duelsort::console_show_cursor(duelsort::CursorShape::hidden);
+  render(s, p, sent);
 
   // The version's last digit rewritten in 15 on 4; the program sets 7 on 0 back afterwards.
   duelsort::set_colours(15, 4);
@@ -65,7 +80,7 @@ void byte_figures(const char* name, const TerminalProfile& p) {
 
   // A character typed at the prompt: the cell changes and the shown cursor moves on by one.
   duelsort::console_show_cursor(duelsort::CursorShape::underline);
-  duelsort::set_cursor(14, 40);
+  duelsort::set_cursor(15, 47);
   render(s, p, sent);
   duelsort::print_text(duelsort::Text("f"));
   const size_t typed = render(s, p, sent);
@@ -78,15 +93,46 @@ void byte_figures(const char* name, const TerminalProfile& p) {
   const size_t away = render(s, p, sent);
 
   std::printf(
-      "%-10s full title frame %5zu bytes; one cell in new colours %2zu; typed key %2zu; "
+      "%-26s first frame %5zu bytes; one cell in new colours %2zu; typed key %2zu; "
       "cell away from the cursor %2zu\n",
-      name, full, one_cell, typed, away);
+      name, first, one_cell, typed, away);
+}
+
+// Row 20 as the pair screen writes it for each new B item: 60 blanks in 7 on 0, then the item in
+// 15 on 0, with the cursor hidden.
+void b_item_figures(const char* name, const TerminalProfile& p) {
+  constexpr std::array<std::string_view, 24> kItems{
+      "Apple",     "Banana split", "Cherry",   "Date",      "Elderberry wine",
+      "Fig",       "Grape",        "Honeydew", "Ice cream", "Jam tart",
+      "Kiwi",      "Lemon",        "Mango",    "Nectarine", "Orange juice",
+      "Pear",      "Plum tart",    "Quince",   "Raspberry", "Strawberry",
+      "Tangerine", "Ugli fruit",   "Vanilla",  "Watermelon"};
+  duelsort::reset_console();
+  const ConsoleState& s = duelsort::console();
+  SentScreen sent;
+  render(s, p, sent);
+  size_t total = 0;
+  int frames = 0;
+  for (size_t i = 0; i + 1 < kItems.size(); ++i) {
+    for (size_t j = i + 1; j < kItems.size(); ++j) {
+      duelsort::set_cursor(20, 15);
+      duelsort::print_line(duelsort::repeat_char(60, 32));
+      duelsort::set_cursor(20, 15);
+      duelsort::set_colours(15, 0);
+      duelsort::print_line(duelsort::Text(kItems[j]));
+      duelsort::set_colours(7, 0);
+      duelsort::set_cursor(23, 24);
+      total += render(s, p, sent);
+      ++frames;
+    }
+  }
+  std::printf("%-26s B-item frames: %d, %zu bytes, %.2f a frame\n", name, frames, total,
+              static_cast<double>(total) / frames);
 }
 
 void time_figures() {
-  const TerminalProfile p = xterm_profile(duelsort::ColourMode::ansi16);
-  duelsort::reset_console();
-  duelsort::show_title_box();
+  const TerminalProfile p = profile_for("xterm-256color");
+  show_list_prompt();
   ConsoleState s = duelsort::console();  // a copy, whose cells the timed loops flip
   const double full = microseconds_per_call([&] {
     SentScreen sent;
@@ -143,9 +189,18 @@ void time_figures() {
 }  // namespace
 
 int main() {
-  byte_figures("ansi16", xterm_profile(duelsort::ColourMode::ansi16));
-  byte_figures("truecolor", xterm_profile(duelsort::ColourMode::truecolor));
-  byte_figures("mono", xterm_profile(duelsort::ColourMode::mono));
+  const struct {
+    const char* name;
+    TerminalProfile profile;
+  } profiles[] = {
+      {"xterm-256color", profile_for("xterm-256color")},
+      {"xterm-256color truecolor", profile_for("xterm-256color", "truecolor")},
+      {"xterm-256color NO_COLOR", profile_for("xterm-256color", nullptr, true)},
+      {"screen (no bce)", profile_for("screen")},
+      {"vt220 (no colours)", profile_for("vt220")},
+  };
+  for (const auto& row : profiles) byte_figures(row.name, row.profile);
+  for (const auto& row : profiles) b_item_figures(row.name, row.profile);
   time_figures();
   return 0;
 }
