@@ -233,10 +233,6 @@ void write_notice(std::string& out, const TerminalProfile& p, SentScreen& sent, 
 
 void write_every_cell(std::string& out, const TerminalProfile& p, SentScreen& sent,
                       const ScreenState& screen) {
-  append_sgr(out, p, -1, kScreenAttribute);
-  out += kClear;
-  sent.attribute = kScreenAttribute;
-  sent.row = sent.column = 1;
   for (int r = 1; r <= kScreenRows; ++r) {
     for (int c = 1; c <= kScreenColumns; ++c) put_cell(out, p, sent, r, c, screen.cell(r, c));
   }
@@ -253,6 +249,20 @@ bool changed(const TerminalProfile& p, SentScreen& sent, const ScreenState& scre
 bool can_erase(const TerminalProfile& p, Cell cell) {
   if (p.colours == ColourMode::mono) return blank_look(p, cell.attribute) == 0;
   return p.back_colour_erase;
+}
+
+// Clears the terminal in 7 on 0. Where its cleared cells are known to look as blanks of 7 on 0
+// do (the background in force fills them, or there are no colours), they count as written: only
+// the cells that differ from them follow. Elsewhere they take the terminal's own background.
+void clear_terminal(std::string& out, const TerminalProfile& p, SentScreen& sent) {
+  append_sgr(out, p, -1, kScreenAttribute);
+  out += kClear;
+  sent.attribute = kScreenAttribute;
+  sent.row = sent.column = 1;
+  const Cell cleared{' ', kScreenAttribute};
+  if (!can_erase(p, cleared)) return;
+  sent.cells.fill(cleared);
+  sent.valid = true;
 }
 
 // A run of changed blanks from (row, column): erased by EL or ECH where that is shorter than
@@ -399,6 +409,7 @@ void render_frame(const ScreenState& screen, const TerminalProfile& p,
   const int row = screen.row;
   const int column = std::min(screen.column, kScreenColumns);
   const bool shown = screen.cursor != CursorShape::hidden;
+  if (!sent.valid) clear_terminal(out, p, sent);
   if (!sent.valid) {
     write_every_cell(out, p, sent, screen);
     if (shown) put_cursor_cell(out, p, sent, screen, row, column);

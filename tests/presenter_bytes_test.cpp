@@ -19,8 +19,10 @@ void put(ScreenState& s, int row, int column, std::string_view text, std::uint8_
 }
 
 // A pair screen's row 20 after its first frame: an item in 15 on 0 at column 15 (and 15 on 0
-// still in force, the blanks after it needing no other), the cursor hidden at the choice prompt.
-// `term` picks what the terminal can erase with.
+// still in force, the blanks after it needing no other), the console cursor hidden at the choice
+// prompt and, where the terminal erases in the background in force (bce) or has no colours, the
+// terminal's cursor after the item, where the first frame's last change left it. `term` picks
+// what the terminal can erase with.
 struct PairRow {
   explicit PairRow(const char* term, std::string_view item = "apple banana cherry")
       : profile(detect_profile(-1, term, nullptr, true, false)), terminal(profile) {
@@ -87,7 +89,7 @@ TEST(PresenterBytes, TheCellUnderAShownCursorDoesNotHideIt) {
   view.console.column = 35;
   std::string out;
   render_frame(view.console, view.profile, kFits, view.sent, out);
-  EXPECT_EQ(out, "\x1b[20;35H\x1b[4 q\x1b[?25h") << "white on black shows the cursor";
+  EXPECT_EQ(out, "\x1b[C\x1b[4 q\x1b[?25h") << "white on black shows the cursor";
 
   view.console.cursor = CursorShape::hidden;
   put(view.console, 21, 1, "xy", 0x00);

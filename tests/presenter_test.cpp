@@ -110,6 +110,32 @@ TEST(Presenter, FirstFrameClearsIn7On0AndWritesEveryCell) {
   EXPECT_EQ(view.next(), "") << "an unchanged screen sends nothing";
 }
 
+// Where cleared cells take the background in force (bce), or there are no colours, the cleared
+// terminal already shows blanks of 7 on 0: only the cells that differ from them are written.
+TEST(Presenter, AfterTheClearOnlyTheCellsThatDifferAreWritten) {
+  ScreenState s = blank_console();
+  put(s, 3, 35, "DUELSORT", 0x0F);
+  put(s, 25, 79, "  ", 0x17);
+  put(s, 12, 1, "\0\0", 0x8E);  // blanks of another foreground look the same
+  TerminalProfile bce = xterm_like();
+  bce.back_colour_erase = true;
+  TerminalProfile mono = xterm_like();
+  mono.colours = ColourMode::mono;
+  const struct {
+    TerminalProfile profile;
+    std::string frame;
+  } rows[] = {
+      {bce, "\x1b[?25l\x1b[0;37;40m\x1b[H\x1b[2J\x1b[3;35H\x1b[97mDUELSORT\x1b[25;79H\x1b[44m  "},
+      {mono, "\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[3;35H\x1b[0;1mDUELSORT\x1b[25;79H\x1b[0;7m  "},
+  };
+  for (const auto& row : rows) {
+    SentScreen sent;
+    std::string out;
+    render_frame(s, row.profile, kFits, sent, out);
+    EXPECT_EQ(out, row.frame);
+  }
+}
+
 TEST(Presenter, OneChangedCellCostsAMoveAColourAndTheGlyph) {
   Shown view;
   put(view.console, 4, 42, "3", 0x4F);

@@ -269,9 +269,11 @@ class Session:
             args.insert(1, "-e")
         return self._tmux(*args).stdout
 
-    def cells(self, keep_blanks=False):
+    def cells(self, keep_blanks=False, cleared=None):
         """The screen as rows of (character, Pen.look()), read from tmux's capture with escapes;
-        `keep_blanks` keeps the blanks at the ends of the rows."""
+        `keep_blanks` keeps the blanks at the ends of the rows. tmux leaves out, even then, the
+        cells at a row's end that a clear or an erase left and nothing wrote since: `cleared`, the
+        Pen.look() they were cleared in, fills them in to the pane's width."""
         args = ["capture-pane", "-p", "-e", "-t", "main"] + (["-N"] if keep_blanks else [])
         pen = Pen()  # tmux carries the colours from one line to the next
         grid = []
@@ -287,6 +289,9 @@ class Session:
                 else:
                     row.append((line[pos], seen(line[pos], pen.look())))
                     pos += 1
+            if cleared is not None:
+                width = int(self.pane_value("pane_width"))
+                row += [(" ", seen(" ", cleared))] * (width - len(row))
             grid.append(row)
         return grid
 

@@ -222,11 +222,17 @@ def printed_report(name, date, listing):
 pc_to_ansi = swap_red_blue
 
 
-def colour_cells(session):
+# The look of the blanks the program clears the terminal to (7 on 0), as harness.Pen.look() has it.
+CLEARED = (7, 0, False, False, False)
+# The same without colours (NO_COLOR, or an entry that has none): the terminal's own.
+CLEARED_PLAIN = (None, None, False, False, False)
+
+
+def colour_cells(session, cleared=CLEARED):
     """The screen as rows of (character, foreground, background), ANSI colour numbers or None for
     the terminal's default."""
     return [[(ch, look[0], look[1]) for ch, look in row]
-            for row in session.cells(keep_blanks=True)]
+            for row in session.cells(keep_blanks=True, cleared=cleared)]
 
 
 def cell_colours(grid, row, column):

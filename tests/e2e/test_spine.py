@@ -33,10 +33,10 @@ TITLE_TEXTS = [
     (8, 32, "Freely Distributed", 10, 0),
 ]
 
-def cells(session):
+def cells(session, cleared=rs.CLEARED):
     """25 rows of 80 (character, (fg, bg, bold, blink, reverse)) in PC colours."""
     return [[(ch, (harness.swap_red_blue(look[0]), harness.swap_red_blue(look[1])) + look[2:])
-             for ch, look in row] for row in session.cells(keep_blanks=True)]
+             for ch, look in row] for row in session.cells(keep_blanks=True, cleared=cleared)]
 
 
 def colours(fg, bg):
@@ -79,7 +79,7 @@ class TitleScreen(unittest.TestCase):
                 s.wait_for("Freely Distributed")
                 screen = s.rows()
                 self.assertEqual(screen[1][20:59], top)
-                grid = cells(s)
+                grid = cells(s, rs.CLEARED_PLAIN if "TERM" in env else rs.CLEARED)
                 if version_look:
                     self.assertEqual(grid[3][38][1], version_look)
                     self.assertEqual(grid[1][20][1], box_look)

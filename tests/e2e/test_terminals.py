@@ -15,12 +15,13 @@ LOOK_ALIKES = str.maketrans({"\u2554": "+", "\u2557": "+", "\u255a": "+", "\u255
                              "\u2550": "-", "\u2551": "|"})
 
 
-def typical_session(s):
-    """fruit.txt, six answers, F, N; returns {golden screen name: (rows, cursor, colours)}."""
+def typical_session(s, cleared=rs.CLEARED):
+    """fruit.txt, six answers, F, N; returns {golden screen name: (rows, cursor, colours)}.
+    `cleared`: the look the program clears the terminal to."""
     screens = {}
 
     def keep(name, rows, with_cursor=False):
-        screens[name] = (rows, s.cursor() if with_cursor else None, rs.colour_cells(s))
+        screens[name] = (rows, s.cursor() if with_cursor else None, rs.colour_cells(s, cleared))
 
     keep("ranking_list_prompt", s.wait_for(rs.PROMPT), True)
     s.type("fruit.txt")
@@ -38,10 +39,10 @@ def typical_session(s):
 
 
 class Terminals(rs.WorkTest):
-    def session(self, env):
+    def session(self, env, cleared=rs.CLEARED):
         self.remove_report()
         with RawSession(cwd=self.work, env=env, term=env.get("TERM", "xterm-256color")) as s:
-            status, screens = typical_session(s)
+            status, screens = typical_session(s, cleared)
             self.assertEqual(status, 0)
             self.assertEqual(s.stty_after(), s.stty_before())
             raw = s.raw()
@@ -54,7 +55,8 @@ class Terminals(rs.WorkTest):
             with self.subTest(term=term):
                 # Outside tmux, as on a terminal of that type: inside it tmux's shapes are used.
                 entry = Entry(term, inside_tmux=False)
-                screens, raw = self.session({"TERM": term, "TMUX": None})
+                screens, raw = self.session({"TERM": term, "TMUX": None},
+                                            rs.CLEARED if entry.colours >= 8 else rs.CLEARED_PLAIN)
                 for name, (rows, cursor, colours) in screens.items():
                     rs.check_golden(self, name, rows, cursor)
                 if reference is None:
