@@ -8,10 +8,12 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "host/presenter.hpp"
 #include "host/terminal.hpp"
@@ -100,26 +102,45 @@ void byte_figures(const char* name, const TerminalProfile& p) {
 
 // Row 20 as the pair screen writes it for each new B item: 60 blanks in 7 on 0, then the item in
 // 15 on 0, with the cursor hidden.
+// A list of 30 items of one to three words, the same at every run.
+std::vector<std::string> bench_items() {
+  constexpr std::array<std::string_view, 16> kWords{
+      "apple", "pie",  "jam", "tart", "plum", "cream",   "fig", "rice",
+      "lemon", "cake", "bun", "date", "pear", "crumble", "tea", "kiwi"};
+  std::uint32_t seed = 20261225;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 16) % n;
+  };
+  std::vector<std::string> items;
+  for (int k = 0; k < 30; ++k) {
+    std::string item;
+    for (std::uint32_t w = 0, words = 1 + next(3); w < words; ++w) {
+      if (!item.empty()) item += ' ';
+      item += kWords[next(kWords.size())];
+    }
+    items.push_back(item);
+  }
+  return items;
+}
+
+// Row 20 as the pair screen writes it for each new B item: 60 blanks in 7 on 0, then the item in
+// 15 on 0, with the cursor hidden.
 void b_item_figures(const char* name, const TerminalProfile& p) {
-  constexpr std::array<std::string_view, 24> kItems{
-      "Apple",     "Banana split", "Cherry",   "Date",      "Elderberry wine",
-      "Fig",       "Grape",        "Honeydew", "Ice cream", "Jam tart",
-      "Kiwi",      "Lemon",        "Mango",    "Nectarine", "Orange juice",
-      "Pear",      "Plum tart",    "Quince",   "Raspberry", "Strawberry",
-      "Tangerine", "Ugli fruit",   "Vanilla",  "Watermelon"};
+  const std::vector<std::string> items = bench_items();
   duelsort::reset_console();
   const ConsoleState& s = duelsort::console();
   SentScreen sent;
   render(s, p, sent);
   size_t total = 0;
   int frames = 0;
-  for (size_t i = 0; i + 1 < kItems.size(); ++i) {
-    for (size_t j = i + 1; j < kItems.size(); ++j) {
+  for (size_t i = 0; i + 1 < items.size(); ++i) {
+    for (size_t j = i + 1; j < items.size(); ++j) {
       duelsort::set_cursor(20, 15);
       duelsort::print_line(duelsort::repeat_char(60, 32));
       duelsort::set_cursor(20, 15);
       duelsort::set_colours(15, 0);
-      duelsort::print_line(duelsort::Text(kItems[j]));
+      duelsort::print_line(duelsort::Text(items[j]));
       duelsort::set_colours(7, 0);
       duelsort::set_cursor(23, 24);
       total += render(s, p, sent);
