@@ -305,22 +305,109 @@ int erase_blanks(std::string& out, const TerminalProfile& p, SentScreen& sent,
   return erased_to;
 }
 
+void write_changed_row(std::string& out, const TerminalProfile& p, SentScreen& sent,
+                       const ScreenState& screen, int r) {
+  for (int c = 1; c <= kScreenColumns; ++c) {
+    if (!changed(p, sent, screen, r, c)) continue;
+    const Cell cell = screen.cell(r, c);
+    if (is_blank(cell.code)) {
+      if (const int erased_to = erase_blanks(out, p, sent, screen, r, c)) {
+        c = erased_to;
+        continue;
+      }
+    }
+    fill_short_gap(out, p, sent, screen, r, c);
+    put_cell(out, p, sent, r, c, cell);
+  }
+}
+
+// What writing a row changes of what the terminal shows: the cursor, the colours, the row's cells.
+struct RowState {
+  std::array<Cell, kScreenColumns> cells;
+  int row, column, attribute;
+};
+
+RowState save_row(SentScreen& sent, int r) {
+  RowState saved{{}, sent.row, sent.column, sent.attribute};
+  for (int c = 1; c <= kScreenColumns; ++c)
+    saved.cells[static_cast<size_t>(c - 1)] = sent_cell(sent, r, c);
+  return saved;
+}
+
+void restore_row(SentScreen& sent, int r, const RowState& saved) {
+  for (int c = 1; c <= kScreenColumns; ++c)
+    sent_cell(sent, r, c) = saved.cells[static_cast<size_t>(c - 1)];
+  sent.row = saved.row;
+  sent.column = saved.column;
+  sent.attribute = saved.attribute;
+}
+
+// The first changed column of row `r` from `from`, or 0.
+int first_change(const TerminalProfile& p, SentScreen& sent, const ScreenState& screen, int r,
+                 int from = 1) {
+  for (int c = from; c <= kScreenColumns; ++c) {
+    if (changed(p, sent, screen, r, c)) return c;
+  }
+  return 0;
+}
+
+// Whether the row ends in blanks the terminal can erase and, after its first change, has a
+// changed blank of that look: an erase from the first change may then cost less than the text
+// followed by an erase that has to reach its blanks over the unchanged ones between.
+bool may_erase_first(const TerminalProfile& p, SentScreen& sent, const ScreenState& screen, int r,
+                     int first) {
+  const Cell end = screen.cell(r, kScreenColumns);
+  if (!p.erase_line || !is_blank(end.code) || !can_erase(p, end)) return false;
+  for (int c = first + 1; c <= kScreenColumns; ++c) {
+    const Cell cell = screen.cell(r, c);
+    if (changed(p, sent, screen, r, c) && looks_the_same(p, cell, end)) return true;
+  }
+  return false;
+}
+
+// Erases row `r` from column `first` to its end (EL) in the look of its last cell.
+void erase_row_from(std::string& out, const TerminalProfile& p, SentScreen& sent,
+                    const ScreenState& screen, int r, int first) {
+  const Cell end = screen.cell(r, kScreenColumns);
+  move_to(out, sent, r, first);
+  if (!colours_fit(p, sent.attribute, end)) {
+    const int attribute = attribute_for(p, sent.attribute, end);
+    append_sgr(out, p, sent.attribute, attribute);
+    sent.attribute = attribute;
+  }
+  out += "\x1b[K";
+  for (int c = first; c <= kScreenColumns; ++c) {
+    sent_cell(sent, r, c) = Cell{' ', static_cast<std::uint8_t>(sent.attribute)};
+  }
+}
+
+// The changed cells of row `r`: as they come, or after an erase from the first of them, whichever
+// is shorter.
+void write_row(std::string& out, const TerminalProfile& p, SentScreen& sent,
+               const ScreenState& screen, int r) {
+  const int first = first_change(p, sent, screen, r);
+  if (first == 0) return;
+  if (!may_erase_first(p, sent, screen, r, first))
+    return write_changed_row(out, p, sent, screen, r);
+  const RowState before = save_row(sent, r);
+  std::string plain;
+  write_changed_row(plain, p, sent, screen, r);
+  const RowState after_plain = save_row(sent, r);
+  restore_row(sent, r, before);
+  std::string erased;
+  erase_row_from(erased, p, sent, screen, r, first);
+  write_changed_row(erased, p, sent, screen, r);
+  if (erased.size() < plain.size()) {
+    out += erased;
+    return;
+  }
+  restore_row(sent, r, after_plain);
+  out += plain;
+}
+
 void write_changed_cells(std::string& out, const TerminalProfile& p, SentScreen& sent,
                          const ScreenState& screen) {
-  for (int r = 1; r <= kScreenRows; ++r) {
-    for (int c = 1; c <= kScreenColumns; ++c) {
-      if (!changed(p, sent, screen, r, c)) continue;
-      const Cell cell = screen.cell(r, c);
-      if (is_blank(cell.code)) {
-        if (const int erased_to = erase_blanks(out, p, sent, screen, r, c)) {
-          c = erased_to;
-          continue;
-        }
-      }
-      fill_short_gap(out, p, sent, screen, r, c);
-      put_cell(out, p, sent, r, c, cell);
-    }
-  }
+  for (int r = 1; r <= kScreenRows; ++r) write_row(out, p, sent, screen, r);
 }
 
 // A blank that went out with a foreground the same as its background: a terminal that draws the

@@ -144,6 +144,15 @@ TEST(PresenterBytes, RunsOfBlanksAreErasedWhereTheTerminalCan) {
   marked.expect_show_within("kiwi fig", 4);  // " fig": the cursor stayed where the erase began
 }
 
+// "pear" over "plum tart": the blank after "pear" is unchanged and the text after it is not. An
+// erase from the first change, then the text, saves writing that blank again.
+TEST(PresenterBytes, TheEraseComesFirstWhereThatSavesABlankWrittenAgain) {
+  PairRow view("xterm-256color", "plum tart");
+  EXPECT_EQ(view.show("pear"), "\x1b[8D\x1b[Kear");
+  EXPECT_EQ(view.show("peach pie"), "\x1b[Dch pie") << "nothing to erase: the text alone";
+  EXPECT_EQ(view.show("pea"), "\x1b[6D\x1b[K") << "only blanks: the erase alone";
+}
+
 TEST(PresenterBytes, AnErasedBackgroundIsSetFirstAndReverseVideoIsWritten) {
   PairRow colours("xterm-256color");
   put(colours.console, 20, 15, std::string(60, ' '), 0x17);
