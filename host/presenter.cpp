@@ -182,6 +182,14 @@ Cell& sent_cell(SentScreen& sent, int row, int column) {
   return sent.cells[static_cast<size_t>((row - 1) * kScreenColumns + column - 1)];
 }
 
+// Puts in force colours that `cell` can be written (or erased) with, where those in force cannot.
+void fit_colours(std::string& out, const TerminalProfile& p, SentScreen& sent, Cell cell) {
+  if (colours_fit(p, sent.attribute, cell)) return;
+  const int attribute = attribute_for(p, sent.attribute, cell);
+  append_sgr(out, p, sent.attribute, attribute);
+  sent.attribute = attribute;
+}
+
 // Writes `cell`; `exact`: in its own colours even where it is a blank. What is kept of it is what
 // the terminal got: a blank with the colours that were in force.
 void put_cell(std::string& out, const TerminalProfile& p, SentScreen& sent, int row, int column,
@@ -291,11 +299,7 @@ int erase_blanks(std::string& out, const TerminalProfile& p, SentScreen& sent,
   if (static_cast<int>(erase.size()) + extra >= count) return 0;
   fill_short_gap(out, p, sent, screen, row, column);
   move_to(out, sent, row, column);
-  if (!colours_fit(p, sent.attribute, cell)) {
-    const int attribute = attribute_for(p, sent.attribute, cell);
-    append_sgr(out, p, sent.attribute, attribute);
-    sent.attribute = attribute;
-  }
+  fit_colours(out, p, sent, cell);
   out += erase;
   const int erased_to = to_line_end ? kScreenColumns : last;
   for (int c = column; c <= erased_to; ++c) {
@@ -329,23 +333,24 @@ struct RowState {
 
 RowState save_row(SentScreen& sent, int r) {
   RowState saved{{}, sent.row, sent.column, sent.attribute};
-  for (int c = 1; c <= kScreenColumns; ++c)
+  for (int c = 1; c <= kScreenColumns; ++c) {
     saved.cells[static_cast<size_t>(c - 1)] = sent_cell(sent, r, c);
+  }
   return saved;
 }
 
 void restore_row(SentScreen& sent, int r, const RowState& saved) {
-  for (int c = 1; c <= kScreenColumns; ++c)
+  for (int c = 1; c <= kScreenColumns; ++c) {
     sent_cell(sent, r, c) = saved.cells[static_cast<size_t>(c - 1)];
+  }
   sent.row = saved.row;
   sent.column = saved.column;
   sent.attribute = saved.attribute;
 }
 
-// The first changed column of row `r` from `from`, or 0.
-int first_change(const TerminalProfile& p, SentScreen& sent, const ScreenState& screen, int r,
-                 int from = 1) {
-  for (int c = from; c <= kScreenColumns; ++c) {
+// The first changed column of row `r`, or 0.
+int first_change(const TerminalProfile& p, SentScreen& sent, const ScreenState& screen, int r) {
+  for (int c = 1; c <= kScreenColumns; ++c) {
     if (changed(p, sent, screen, r, c)) return c;
   }
   return 0;
@@ -370,11 +375,7 @@ void erase_row_from(std::string& out, const TerminalProfile& p, SentScreen& sent
                     const ScreenState& screen, int r, int first) {
   const Cell end = screen.cell(r, kScreenColumns);
   move_to(out, sent, r, first);
-  if (!colours_fit(p, sent.attribute, end)) {
-    const int attribute = attribute_for(p, sent.attribute, end);
-    append_sgr(out, p, sent.attribute, attribute);
-    sent.attribute = attribute;
-  }
+  fit_colours(out, p, sent, end);
   out += "\x1b[K";
   for (int c = first; c <= kScreenColumns; ++c) {
     sent_cell(sent, r, c) = Cell{' ', static_cast<std::uint8_t>(sent.attribute)};
@@ -387,8 +388,9 @@ void write_row(std::string& out, const TerminalProfile& p, SentScreen& sent,
                const ScreenState& screen, int r) {
   const int first = first_change(p, sent, screen, r);
   if (first == 0) return;
-  if (!may_erase_first(p, sent, screen, r, first))
+  if (!may_erase_first(p, sent, screen, r, first)) {
     return write_changed_row(out, p, sent, screen, r);
+  }
   const RowState before = save_row(sent, r);
   std::string plain;
   write_changed_row(plain, p, sent, screen, r);
