@@ -10,6 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "host/platform.hpp"
+
 namespace duelsort {
 
 namespace {
@@ -117,10 +119,10 @@ int append_once(File& file, std::string_view bytes) {
 }
 
 int sync_data(File& file) {
-  while (::fdatasync(file.fd()) != 0) {
-    if (errno != EINTR) return errno;
+  int error = 0;
+  while ((error = sync_file_data(file.fd())) == EINTR) {
   }
-  return 0;
+  return error;
 }
 
 int size_of(File& file, std::uint64_t& size) {

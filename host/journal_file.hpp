@@ -53,7 +53,7 @@ int read_from_start(File& file, std::size_t limit, std::string& bytes);
 // One write(2) of all of `bytes`; a short write is reported as ENOSPC, as a full disk gives it.
 int append_once(File& file, std::string_view bytes);
 
-// What was written so far reaches the disk (fdatasync).
+// What was written so far reaches the disk (fdatasync, or fsync where it is missing).
 int sync_data(File& file);
 
 // The open file's length in bytes (fstat).

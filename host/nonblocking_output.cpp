@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "host/platform.hpp"
 #include "host/signals.hpp"
 
 namespace duelsort {
@@ -20,6 +21,7 @@ bool same_file(const struct stat& a, const struct stat& b) {
 // The same terminal or pipe through a description of its own, non-blocking; -1 when the system
 // will not give one (no /proc, another user's terminal, a pipe whose reader has gone).
 int reopen_non_blocking(int fd, const struct stat& original) {
+  if (!kProcessFiles) return -1;
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   const int opened = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (opened < 0) return -1;

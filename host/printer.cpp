@@ -6,8 +6,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,37 +19,19 @@
 #include <string_view>
 #include <thread>
 
-#include "host/signals.hpp"
-
-#ifdef __linux__
-#include <linux/lp.h>
-#include <sys/ioctl.h>
-#endif
-
 #include "host/default_printer.hpp"
+#include "host/platform.hpp"
+#include "host/signals.hpp"
 
 extern char** environ;
 
 namespace duelsort {
 namespace {
 
-constexpr unsigned kLpMajor = 6;  // parallel-port printers
 constexpr std::chrono::milliseconds kPollStep{100};
 constexpr std::chrono::milliseconds kBusyRetry{10};
 constexpr std::chrono::milliseconds kCommandLook{50};
 constexpr std::chrono::milliseconds kCommandStep{10};
-
-// The parallel-port driver waits for paper and power by default; told to abort it reports them.
-void report_instead_of_waiting(int fd) {
-#ifdef __linux__
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == kLpMajor) {
-    ::ioctl(fd, LPABORT, 1);
-  }
-#else
-  (void)fd;
-#endif
-}
 
 // A write to a command that has gone must come back as EPIPE, not end the program by SIGPIPE.
 ssize_t write_without_sigpipe(int fd, const void* bytes, size_t size) {
@@ -63,10 +43,7 @@ ssize_t write_without_sigpipe(int fd, const void* bytes, size_t size) {
   const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
   const ssize_t n = ::write(fd, bytes, size);
   const int error = errno;
-  if (n < 0 && error == EPIPE && !was_pending) {
-    const timespec none{0, 0};
-    sigtimedwait(&pipe_only, nullptr, &none);
-  }
+  if (n < 0 && error == EPIPE && !was_pending) discard_pending_sigpipe();
   pthread_sigmask(SIG_SETMASK, &saved, nullptr);
   errno = error;
   return n;
@@ -120,6 +97,7 @@ bool any_thread_runs(const std::string& dir) {
 // has not yet reaped lingers as zombies that can neither print nor hold the pipe. A process that
 // cannot be looked at, or no zombie seen at all, counts as running.
 bool group_may_run(pid_t group) {
+  if (!kProcessFiles) return true;
   DIR* proc = ::opendir("/proc");
   if (proc == nullptr) return true;
   bool runs = false;
@@ -183,17 +161,18 @@ int Printer::open_path(const std::string& path, bool create) {
   const int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return errno;
   out_ = File(fd);
-  report_instead_of_waiting(fd);
+  // The parallel-port driver waits for paper and power by default; told to, it reports them.
+  report_printer_faults(fd);
   return 0;
 }
 
 int Printer::start_command(const std::string& command) {
   int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return errno;
+  if (const int error = open_pipe(ends); error != 0) return error;
   File read_end(ends[0]);
   File write_end(ends[1]);
   ::fcntl(write_end.fd(), F_SETFL, O_NONBLOCK);
-  if (::pipe2(ends, O_CLOEXEC) != 0) return errno;
+  if (const int error = open_pipe(ends); error != 0) return error;
   File errors_read(ends[0]);
   File errors_write(ends[1]);
 
@@ -202,10 +181,8 @@ int Printer::start_command(const std::string& command) {
   posix_spawn_file_actions_adddup2(&actions, read_end.fd(), 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, errors_write.fd(), 2);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
   // Nothing else of ours reaches the command, the terminal least of all.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-#endif
+  close_descriptors_from(actions, 3);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t all, none;
@@ -213,10 +190,9 @@ int Printer::start_command(const std::string& command) {
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes, &all);
   posix_spawnattr_setsigmask(&attributes, &none);
-  short spawn_flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-#ifdef POSIX_SPAWN_SETSID
-  spawn_flags |= POSIX_SPAWN_SETSID;  // no controlling terminal: it cannot reach the screen
-#endif
+  // Its own session has no controlling terminal: it cannot reach the screen.
+  const short spawn_flags =
+      static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | own_session_spawn_flag());
   posix_spawnattr_setflags(&attributes, spawn_flags);
 
   char sh[] = "sh";
@@ -298,11 +274,7 @@ std::optional<int> Printer::wait_for_command() {
   int status = 0;
   // Where the system gives a descriptor for the command's end it is waited for without waking;
   // elsewhere its end is looked for at a gentle pace. What it says meanwhile is taken.
-#ifdef SYS_pidfd_open
-  File end(static_cast<int>(::syscall(SYS_pidfd_open, command_, 0)));
-#else
-  File end;
-#endif
+  File end(process_end_fd(command_));
   for (;;) {
     const pid_t done = ::waitpid(command_, &status, WNOHANG);
     if (done == command_ || (done < 0 && errno != EINTR)) break;

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,13 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "host/platform.hpp"
+
 namespace duelsort {
 namespace {
 
 static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need lock-free flags");
 
-// One descriptor, not a pipe's two: with descriptors nearly used up the waits still wake.
-int g_wakeup = -1;
+int g_wakeup = -1;  // the wake-up's read end, which every wait polls
+int g_wakeup_write = -1;
 std::atomic<int> g_break{0};
 std::atomic<int> g_terminate{0};  // the first terminating signal that arrived
 std::atomic<int> g_stop{0};
@@ -39,8 +40,8 @@ unsigned g_seen_continues = 0;
 // main flow's end, as SIGTERM does, and then by that default.
 constexpr int kEndingSignals[] = {
     SIGTERM,   SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-#ifdef SIGIO
-    SIGIO,
+#ifdef SIGPOLL
+    SIGPOLL,  // SIGIO's name where it ends the process; the BSDs' SIGIO is ignored by default
 #endif
 #ifdef SIGPWR
     SIGPWR,
@@ -59,12 +60,7 @@ alignas(16) char g_alternate_stack[64 * 1024];
 
 void wake() {
   g_pending = 1;
-  const int saved = errno;
-  if (g_wakeup >= 0) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t ignored = write(g_wakeup, &one, sizeof one);
-  }
-  errno = saved;
+  poke_wakeup(g_wakeup_write);
 }
 
 void on_terminate(int signal_number) {
@@ -160,9 +156,11 @@ void add_problem(std::vector<std::string>& problems, const std::string& what, in
   problems.push_back("duelsort: " + what + " (" + std::strerror(error) + "); " + meaning);
 }
 
-void open_wakeup(std::vector<std::string>& problems) {
+void open_wakeup_descriptors(std::vector<std::string>& problems) {
   if (g_wakeup >= 0) return;
-  g_wakeup = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  const WakeupEnds ends = open_wakeup();
+  g_wakeup = ends.read;
+  g_wakeup_write = ends.write;
   // The waits then see a signal only where it interrupts them; one that comes just before a wait
   // begins is seen when the wait ends.
   if (g_wakeup < 0) {
@@ -190,7 +188,7 @@ void install_handlers(std::vector<std::string>& problems) {
     refused += (refused.empty() ? "" : " ") + std::to_string(signal_number);
   };
   for (int s : kEndingSignals) handle(s, on_terminate, SA_RESTART, true);
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) handle(s, on_terminate, SA_RESTART, true);
+  for (int s = first_realtime_signal(); s <= last_realtime_signal(); ++s) handle(s, on_terminate, SA_RESTART, true);
   handle(SIGINT, on_interrupt, SA_RESTART, true);
   handle(SIGTSTP, on_stop, SA_RESTART, false);
   handle(SIGWINCH, on_resize, SA_RESTART, false);
@@ -214,7 +212,7 @@ void install_handlers(std::vector<std::string>& problems) {
 
 std::vector<std::string> install_signal_handlers() {
   std::vector<std::string> problems;
-  open_wakeup(problems);
+  open_wakeup_descriptors(problems);
   give_crash_path_a_stack(problems);
   install_handlers(problems);
   return problems;
@@ -226,9 +224,7 @@ int signal_wakeup_fd() {
 
 void drain_signal_wakeup() {
   g_pending = 0;
-  if (g_wakeup < 0) return;
-  std::uint64_t count = 0;
-  [[maybe_unused]] ssize_t ignored = read(g_wakeup, &count, sizeof count);  // back to zero
+  drain_wakeup(g_wakeup);
 }
 
 bool take_break_request() {

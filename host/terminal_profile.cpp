@@ -8,6 +8,7 @@
 #include <clocale>
 #include <string_view>
 
+#include "host/platform.hpp"
 #include "host/roomy_stack.hpp"
 #include "host/terminal.hpp"
 
@@ -42,11 +43,6 @@ std::string terminfo_string(const char* name) {
   return value;
 }
 
-std::string with_parameter(const std::string& capability, int value) {
-  const char* s = tiparm(capability.c_str(), value);
-  return s ? s : "";
-}
-
 // tmux sends DECSCUSR on as the outer terminal's entry says. screen sends it on as it stands to
 // most terminals, but its entry for the Linux console (screen.linux, which it chooses there) is
 // better served by its cnorm and cvvis, which screen turns into the console's underline and block.
@@ -75,8 +71,8 @@ bool takes_decscusr(std::string_view term) {
 void read_cursor_shapes(TerminalProfile& p, std::string_view term, Multiplexer multiplexer) {
   const std::string set_shape = terminfo_string("Ss");
   if (!set_shape.empty()) {
-    p.underline_cursor = with_parameter(set_shape, 4);
-    p.block_cursor = with_parameter(set_shape, 2);
+    p.underline_cursor = terminfo_with_parameter(set_shape, 4);
+    p.block_cursor = terminfo_with_parameter(set_shape, 2);
     const std::string reset_shape = terminfo_string("Se");
     p.default_cursor = reset_shape.empty() ? "\x1b[0 q" : reset_shape;
   } else if (passes_decscusr(multiplexer, term) || takes_decscusr(term)) {

@@ -9,6 +9,7 @@
 
 #include "host/ascii.hpp"
 #include "host/files.hpp"
+#include "host/platform.hpp"
 #include "host/printer.hpp"
 #include "services/console.hpp"
 #include "services/file_names.hpp"
@@ -59,8 +60,8 @@ constexpr std::array<ErrnoRow, 7> kDeviceConditions{{
     {EAGAIN, kPermissionDenied},  // a lock held by another program
     {ENODEV, kDeviceUnavailable},
     {ENXIO, kDeviceUnavailable},
-    {ENOMEDIUM, kDiskNotReady},
-    {EMEDIUMTYPE, kDiskMediaError},
+    {kNoMediumError, kDiskNotReady},
+    {kWrongMediumError, kDiskMediaError},
 }};
 
 constexpr std::array<ErrnoRow, 5> kOpenFailures{{
