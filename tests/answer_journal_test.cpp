@@ -3,14 +3,13 @@
 #include "services/answer_journal.hpp"
 
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "services/line_reading.hpp"
 #include "services/pc_clock.hpp"
 #include "services/program_lifetime.hpp"
+#include "small_disk.hpp"
 
 namespace duelsort {
 namespace {
@@ -360,16 +360,13 @@ TEST_F(Journal, AFileThatMayNotBeReadIsLeftAlone) {
   EXPECT_EQ(file(), "someone else's");
 }
 
-// In a small tmpfs of its own, the disk fills part way through: the answers before stay, the
+// On a small disk of its own, the disk fills part way through: the answers before stay, the
 // journal goes off with one line about it, and nothing is raised.
 TEST_F(Journal, AFullDiskPartWayTurnsItOffAndKeepsWhatWasWritten) {
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", scratch.path().c_str(), "tmpfs", 0, "size=4k") != 0) {
-      ::_exit(200);
-    }
+    const int full = testing::small_disk(scratch.path(), 4096);
+    if (full == 0) ::_exit(200);
     // A journal of 91 items' list fills the one page with answers; the next needs another page.
     std::vector<std::string> items;
     for (int k = 0; k < 91; ++k) items.push_back("item " + std::to_string(k));
@@ -384,7 +381,7 @@ TEST_F(Journal, AFullDiskPartWayTurnsItOffAndKeepsWhatWasWritten) {
     record_answer('B');
     const bool off = !answer_journal_status().on;
     const bool said = answer_journal_problem().find("cannot write") != std::string::npos &&
-                      answer_journal_problem().find("No space left") != std::string::npos;
+                      answer_journal_problem().find(std::strerror(full)) != std::string::npos;
     const bool kept = read_file(path()).size() == 4096;
     // The run goes on to its normal end: the journal of this list goes, off or not.
     remove_answer_journal();
@@ -394,7 +391,7 @@ TEST_F(Journal, AFullDiskPartWayTurnsItOffAndKeepsWhatWasWritten) {
   int status = 0;
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 200) GTEST_SKIP() << "no private tmpfs can be mounted here";
+  if (WEXITSTATUS(status) == 200) GTEST_SKIP() << "no small disk can be had here";
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 

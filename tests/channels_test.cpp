@@ -3,12 +3,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__) && !defined(DUELSORT_PORTABLE)
+#include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +20,7 @@
 
 #include "channel_test_support.hpp"
 #include "fake_clock.hpp"
+#include "host/platform.hpp"
 #include "host/printer.hpp"
 #include "services/command_tail.hpp"
 #include "services/console.hpp"
@@ -28,6 +29,7 @@
 #include "services/print.hpp"
 #include "services/program_lifetime.hpp"
 #include "services/text.hpp"
+#include "small_disk.hpp"
 
 namespace duelsort {
 namespace {
@@ -187,6 +189,7 @@ TEST_F(Channels, AliasesMayNotBeUsedWhereTheirNamesMayNot) {
 }
 
 TEST_F(Channels, AFullDiskClosesTheChannelAndRaises61) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full, the full disk, here";
   open_channel("C:\\DEV\\FULL", ChannelMode::output, 1);
   put_text(1, repeat(kChannelBufferSize, 'x'));
   EXPECT_EQ(error_of([] { channel_put_byte(1, 'y'); }), kDiskFull);
@@ -198,27 +201,11 @@ TEST_F(Channels, AFullDiskClosesTheChannelAndRaises61) {
   EXPECT_EQ(error_of([] { open_channel("/dev/full", ChannelMode::output, 1); }), 0) << "closed";
 }
 
-// A private mount namespace for this process: as root directly, else inside a user namespace
-// that maps the user to its root.
-bool private_mounts() {
-  if (::unshare(CLONE_NEWNS) != 0) {
-    const uid_t uid = ::geteuid();
-    const gid_t gid = ::getegid();
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-    write_file("/proc/self/setgroups", "deny");
-    write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
-    write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
-  }
-  return ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
-
-// In a small tmpfs of its own (a private mount namespace), the bytes before a full disk stay.
+// On a small disk of its own, the bytes before a full disk stay.
 TEST_F(Channels, BytesWrittenBeforeTheDiskFilledStay) {
   const pid_t child = ::fork();
   if (child == 0) {
-    if (!private_mounts() || ::mount("tmpfs", scratch.path().c_str(), "tmpfs", 0, "size=8k") != 0) {
-      ::_exit(200);
-    }
+    if (testing::small_disk(scratch.path(), 8192) == 0) ::_exit(200);
     std::string report;
     const int error = error_of([&] {
       open_channel("REPORT.DAT", ChannelMode::output, 1);
@@ -235,7 +222,7 @@ TEST_F(Channels, BytesWrittenBeforeTheDiskFilledStay) {
   int status = 0;
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 200) GTEST_SKIP() << "no private tmpfs can be mounted here";
+  if (WEXITSTATUS(status) == 200) GTEST_SKIP() << "no small disk can be had here";
   EXPECT_EQ(WEXITSTATUS(status), kDiskFull);
 }
 
@@ -381,11 +368,13 @@ TEST_F(Printers, EachPrinterKeepsItsColumnForTheWholeRun) {
 }
 
 TEST_F(Printers, PresenceAndDeviceConditions) {
-  ::setenv("DUELSORT_LPT1", "/dev/full", 1);
-  open_channel("LPT1:", ChannelMode::output, 1);  // paper is not tested at opening
-  EXPECT_EQ(error_of([] { channel_put_byte(1, 'x'); }), kOutOfPaper);
-  EXPECT_EQ(error_of([] { open_channel("LPT1:", ChannelMode::output, 1); }), kFileAlreadyOpen);
-  EXPECT_EQ(error_of([] { close_all_channels(); }), 0);
+  if (std::filesystem::exists("/dev/full")) {
+    ::setenv("DUELSORT_LPT1", "/dev/full", 1);
+    open_channel("LPT1:", ChannelMode::output, 1);  // paper is not tested at opening
+    EXPECT_EQ(error_of([] { channel_put_byte(1, 'x'); }), kOutOfPaper);
+    EXPECT_EQ(error_of([] { open_channel("LPT1:", ChannelMode::output, 1); }), kFileAlreadyOpen);
+    EXPECT_EQ(error_of([] { close_all_channels(); }), 0);
+  }
 
   ::setenv("DUELSORT_LPT1", (scratch / "no/such/dir").c_str(), 1);
   EXPECT_EQ(error_of([] { open_channel("LPT1:", ChannelMode::output, 1); }), kDeviceUnavailable);
@@ -410,7 +399,9 @@ TEST_F(Printers, ASpoolerCommandGetsTheBytesOnItsInputOnly) {
   const std::string out = (scratch / "spooled").string();
   const std::string where = (scratch / "streams").string();
   ::setenv("DUELSORT_LPT1",
-           ("|cat > '" + out + "'; l=$(readlink /proc/$$/fd/1 /proc/$$/fd/2); echo \"$l\" > '" +
+           ("|cat > '" + out +
+            "'; if [ /dev/fd/1 -ef /dev/null ] && [ -p /dev/fd/2 ]; then r=kept; "
+            "else r=other; fi; echo $r > '" +
             where + "'")
                .c_str(),
            1);
@@ -419,18 +410,20 @@ TEST_F(Printers, ASpoolerCommandGetsTheBytesOnItsInputOnly) {
   channel_end_line(1);
   close_all_channels();  // waits for the command
   EXPECT_EQ(read_file(out), "page\x0c\r\n");
-  const std::string streams = read_file(where);
-  EXPECT_TRUE(streams.starts_with("/dev/null\npipe:"))
-      << streams << "it cannot write on the screen";
+  EXPECT_EQ(read_file(where), "kept
+")
+      << "its output goes to /dev/null and its errors to a pipe of ours, never to the screen";
 }
 
 TEST_F(Printers, ASpoolerCommandGetsNoOtherDescriptorOfOurs) {
   const int ours = ::open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
   ASSERT_GE(ours, 3);
+  ASSERT_LE(ours, 9) << "the shell's redirections name one digit";
   const std::string where = (scratch / "leak").string();
+  // A redirection from a descriptor that is not open fails.
   ::setenv("DUELSORT_LPT1",
-           ("|cat >/dev/null; [ -e /proc/$$/fd/" + std::to_string(ours) +
-            " ] && r=leaked || r=closed; echo $r > '" + where + "'")
+           ("|cat >/dev/null; (: <&" + std::to_string(ours) +
+            ") 2>/dev/null && r=leaked || r=closed; echo $r > '" + where + "'")
                .c_str(),
            1);
   open_channel("LPT1:", ChannelMode::output, 1);
@@ -520,12 +513,22 @@ TEST(HostPrinter, APrinterThatTakesNothingTimesOut) {
 // While it lives, this process adopts the orphans of its children and leaves them unreaped, as a
 // slow init does.
 struct OrphansKeptAsZombies {
-  OrphansKeptAsZombies() { ok = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
-  ~OrphansKeptAsZombies() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+#if defined(__linux__) && !defined(DUELSORT_PORTABLE)
+  OrphansKeptAsZombies() {
+    ok = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+  }
+  ~OrphansKeptAsZombies() {
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  }
+#endif
   bool ok = false;
 };
 
 TEST(HostPrinter, AnEndedCommandsZombiesAreNotWaitedFor) {
+  if (!kProcessFiles) {
+    GTEST_SKIP() << "without /proc a group's zombies look like running processes: the command "
+                    "is given its whole grace, then killed";
+  }
   OrphansKeptAsZombies orphans;
   ASSERT_TRUE(orphans.ok);
   ScratchDirectory scratch;

@@ -253,6 +253,7 @@ class OutputSites : public ::testing::Test {
 };
 
 TEST_F(OutputSites, PrinterOpeningsAndPrintingReportTheirLabels) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full, the full printer, here";
   struct Row {
     std::vector<std::string> arguments;
     const char* lpt1;
