@@ -17,6 +17,11 @@ BIN = os.path.abspath(BIN)
 
 _SGR = re.compile(r"\x1b\[([0-9;]*)m")
 
+# The portable build's tests look at processes the way every POSIX system can (ps, kill), as
+# they must where there is no /proc; other builds read /proc where it is.
+PORTABLE = os.environ.get("DUELSORT_PORTABLE_BUILD") == "1"
+PROCESS_FILES = not PORTABLE and os.path.isdir("/proc/self")
+
 
 def wait(probe, what, timeout=10.0, interval=0.02):
     """Calls probe() until it returns something true, and returns that; after `timeout` seconds
@@ -34,8 +39,23 @@ def wait(probe, what, timeout=10.0, interval=0.02):
 
 def stopped(pid):
     """Whether the process is stopped (by SIGTSTP or SIGSTOP)."""
-    with open(f"/proc/{pid}/stat") as f:
-        return f.read().rsplit(")", 1)[1].split()[0] == "T"
+    if PROCESS_FILES:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "T"
+    state = subprocess.run(["ps", "-o", "stat=", "-p", str(pid)], capture_output=True,
+                           text=True).stdout.strip()
+    return state.startswith("T")
+
+
+def alive(pid):
+    """Whether process `pid` is there (a zombie counts, as it does in /proc)."""
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        pass
+    return True
 
 
 def swap_red_blue(colour):
@@ -199,7 +219,7 @@ class Session:
         after that it and its children are killed, so that no test leaves a process behind (a
         sanitizer build's leak check at exit can hang when the hang-up comes in the middle)."""
         try:
-            wait(lambda: not os.path.exists(f"/proc/{pid}"), "", timeout=grace)
+            wait(lambda: not alive(pid), "", timeout=grace)
             return
         except AssertionError:
             pass

@@ -9,6 +9,7 @@ import tempfile
 import unittest
 
 import ranking_support as rs
+from harness import PORTABLE
 from terminal_bytes import Entry, RawSession, foreign
 
 FILE_LIMIT = """#!/bin/bash
@@ -38,17 +39,23 @@ class KillingSignals(unittest.TestCase):
         self.assertEqual(foreign(self.entry.program_output(raw)), [])
 
     def test_each_signal_that_ends_the_process_restores_the_terminal_first(self):
-        ending = [signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM,
-                  signal.SIGPROF, signal.SIGXCPU, signal.SIGIO, signal.SIGPWR,
-                  signal.SIGRTMIN, signal.SIGRTMAX]
-        faults = [signal.SIGSYS, signal.SIGTRAP, signal.SIGILL]
-        for sig in ending + faults:
-            with self.subTest(signal=sig.name), RawSession(cwd=self.work) as s:
-                rs.at_prompt(s)
-                s.type("fru")
-                s.wait_for("fru")
-                os.kill(s.pid(), sig)
-                self.assert_restored(s, 128 + sig, "fru")
+        # SIGPOLL is SIGIO where that ends a process (the BSDs' SIGIO is ignored); SIGPWR is
+        # Linux's own.
+        names = ["SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM", "SIGPROF", "SIGXCPU", "SIGPOLL",
+                 "SIGPWR", "SIGSYS", "SIGTRAP", "SIGILL"]
+        signals = [getattr(signal, name) for name in names if hasattr(signal, name)]
+        realtime = [signal.SIGRTMIN, signal.SIGRTMAX] if hasattr(signal, "SIGRTMIN") else []
+        for sig in signals + realtime:
+            with self.subTest(signal=sig.name):
+                if PORTABLE and sig in realtime:
+                    self.skipTest("the portable build leaves the real-time signals alone: "
+                                  "they end it as they end any program, the terminal as it was")
+                with RawSession(cwd=self.work) as s:
+                    rs.at_prompt(s)
+                    s.type("fru")
+                    s.wait_for("fru")
+                    os.kill(s.pid(), sig)
+                    self.assert_restored(s, 128 + sig, "fru")
 
     def test_a_file_size_limit_is_a_full_disk_or_a_printer_out_of_paper(self):
         items = [f"{k:03d} " + "q" * 76 for k in range(60)]  # a report of about 5 KB

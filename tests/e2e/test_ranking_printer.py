@@ -76,6 +76,8 @@ class FailingPrinter(unittest.TestCase):
         return s
 
     def test_printer_out_of_paper_comes_back_to_the_menu_and_other_outputs_work(self):
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full, the printer that is always out of paper, here")
         with self.start_at_menu({"DUELSORT_LPT1": "/dev/full"}) as s:
             s.type("p")
             rows = s.wait_for(" Printer Not Ready ")

@@ -14,13 +14,15 @@ import tempfile
 import termios
 import unittest
 
+import time
+
 import ranking_support as rs
-from harness import BIN, wait
+from harness import BIN, PORTABLE, PROCESS_FILES, wait
 from terminal_bytes import Entry, RawSession, foreign
 
-F_SETPIPE_SZ = getattr(fcntl, "F_SETPIPE_SZ", 1031)
+F_SETPIPE_SZ = getattr(fcntl, "F_SETPIPE_SZ", 1031 if os.uname().sysname == "Linux" else None)
 
-# Runs the program with one descriptor to spare beside standard input, output and error.
+
 def sanitized(program):
     """Whether the program was built with AddressSanitizer or UndefinedBehaviorSanitizer."""
     with open(program, "rb") as f:
@@ -28,9 +30,14 @@ def sanitized(program):
     return b"__asan_init" in image or b"__ubsan_handle" in image
 
 
-ONE_SPARE_DESCRIPTOR = """#!/bin/sh
+# The signals' wake-up: an eventfd, or in the portable build a self-pipe's two ends.
+WAKEUP_DESCRIPTORS = 2 if PORTABLE else 1
+
+# Runs the program with the wake-up's descriptors to spare beside standard input, output and
+# error, and no more.
+SPARE_FOR_THE_WAKEUP = f"""#!/bin/sh
 exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-
-ulimit -n 4
+ulimit -n {3 + WAKEUP_DESCRIPTORS}
 exec "$@"
 """
 
@@ -73,7 +80,13 @@ def terminal_environment():
 
 def press_and_wait_taken(s, pid, press):
     """Presses a key and waits until the program has read it: from then on it is past the key wait
-    and on its way into the wait under test."""
+    and on its way into the wait under test. Where no process's reads can be counted, a pause
+    stands in: were the key still unread, the signal would end the key wait instead, which the
+    case then passes without proving the wait under test."""
+    if not PROCESS_FILES:
+        press()
+        time.sleep(0.5)
+        return
     before = bytes_read(pid)
     press()
     wait(lambda: bytes_read(pid) != before, "the program did not read the key", interval=0.01)
@@ -196,6 +209,8 @@ class StuckWaits(unittest.TestCase):
         # fills it at once and every further byte waits.
         printer = os.path.join(self.work, "printer")
         os.mkfifo(printer)
+        if F_SETPIPE_SZ is None:
+            self.skipTest("this system cannot make a pipe small enough for the report to fill")
         reader = os.open(printer, os.O_RDONLY | os.O_NONBLOCK)
         self.addCleanup(os.close, reader)
         fcntl.fcntl(reader, F_SETPIPE_SZ, 4096)
@@ -218,7 +233,8 @@ class StuckWaits(unittest.TestCase):
 
     def start_on_pty(self):
         """The program on a pseudo-terminal of 80x25 that the test never reads, as a stalled link
-        leaves it; returns (process, the terminal's side, its settings before the program)."""
+        leaves it; returns (process, the test's side, the terminal's side, its settings before the
+        program)."""
         master, slave = os.openpty()
         self.addCleanup(os.close, master)
         self.addCleanup(os.close, slave)
@@ -228,7 +244,7 @@ class StuckWaits(unittest.TestCase):
                                    env=terminal_environment(), start_new_session=True)
         self.addCleanup(program.wait)
         self.kill_on_failure(program.pid)
-        return program, slave, before
+        return program, master, slave, before
 
     def assert_ends_by(self, program, sig):
         """Sends `sig`; the program ends by it (well within the bound waited here: the end gives
@@ -240,14 +256,14 @@ class StuckWaits(unittest.TestCase):
     def test_a_frame_that_nobody_reads_ends_on_each_signal(self):
         for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
             with self.subTest(signal=sig.name):
-                program, slave, before = self.start_on_pty()
+                program, master, slave, before = self.start_on_pty()
                 wait(lambda: not termios.tcgetattr(slave)[3] & termios.ICANON, "no raw mode")
                 # Each resize redraws the whole screen, until a frame finds the terminal full.
                 written = []
 
                 def stalled():
                     os.kill(program.pid, signal.SIGWINCH)
-                    written.append(io_count(program.pid, "wchar"))
+                    written.append(queued(master))
                     return len(written) > 10 and written[-1] - written[-11] < 512
 
                 wait(stalled, "the frames never filled the terminal", interval=0.02)
@@ -260,6 +276,8 @@ class StuckWaits(unittest.TestCase):
         keys = os.path.join(self.work, "keys")
         with open(keys, "wb") as f:
             f.write(b"nodir\\x.txt\r")
+        if F_SETPIPE_SZ is None:
+            self.skipTest("this system cannot make a pipe small enough to fill")
         reader, writer = os.pipe()
         self.addCleanup(os.close, reader)
         fcntl.fcntl(writer, F_SETPIPE_SZ, 4096)
@@ -270,17 +288,21 @@ class StuckWaits(unittest.TestCase):
         os.close(writer)
         self.addCleanup(program.wait)
         self.kill_on_failure(program.pid)
-        # Every key read and the program asleep: it waits to write its line.
-        wait(lambda: read_offset(program.pid, 0) == os.path.getsize(keys) and
-             process_state(program.pid) == "S", "the program did not come to its line")
+        # Every key read and the program asleep: it waits to write its line. Where no process's
+        # reads can be seen, a pause stands in.
+        if PROCESS_FILES:
+            wait(lambda: read_offset(program.pid, 0) == os.path.getsize(keys) and
+                 process_state(program.pid) == "S", "the program did not come to its line")
+        else:
+            time.sleep(1)
         self.assert_ends_by(program, signal.SIGTERM)
 
-    def test_a_signal_ends_the_key_wait_with_one_descriptor_to_spare(self):
-        # The signals' wake-up needs one descriptor, and with one to spare it still gets it.
+    def test_a_signal_ends_the_key_wait_with_only_the_wakeups_descriptors_to_spare(self):
+        # The signals' wake-up gets its descriptors while no more are to be had.
         if sanitized(BIN):
             self.skipTest("the sanitizers' runtime opens a pipe of its own to check memory, "
-                          "so one spare descriptor is not enough for it")
-        with rs.wrapped_session(self.work, ONE_SPARE_DESCRIPTOR) as s:
+                          "so the wake-up's descriptors are not enough for it")
+        with rs.wrapped_session(self.work, SPARE_FOR_THE_WAKEUP) as s:
             rs.at_prompt(s)
             s.type("fru")
             s.wait_for("fru")
