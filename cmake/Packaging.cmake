@@ -43,12 +43,17 @@ add_custom_target(duelsort_docs
 add_dependencies(duelsort duelsort_docs)
 
 # Debian's hardening for the optimised program: checked string and memory calls, and relocations
-# resolved and made read-only at start. Sanitizer and fuzz builds do without.
+# resolved and made read-only at start, where the linker takes ELF's -z options (GNU ld, gold,
+# lld; not the linker of macOS). Sanitizer and fuzz builds do without.
 if(NOT DUELSORT_SANITIZE AND NOT DUELSORT_FUZZ)
   foreach(config RELEASE RELWITHDEBINFO MINSIZEREL)
     string(APPEND CMAKE_CXX_FLAGS_${config} " -D_FORTIFY_SOURCE=2")
   endforeach()
-  target_link_options(duelsort PRIVATE -Wl,-z,relro -Wl,-z,now)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "LINKER:-z,relro,-z,now" DUELSORT_LINKER_TAKES_RELRO)
+  if(DUELSORT_LINKER_TAKES_RELRO)
+    target_link_options(duelsort PRIVATE LINKER:-z,relro,-z,now)
+  endif()
 endif()
 
 # The copyright file in Debian's machine-readable form, made from LICENSE so that the holder and
@@ -64,9 +69,10 @@ string(REPLACE "\n" "\n " DUELSORT_LICENSE_TEXT " ${DUELSORT_LICENSE_TEXT}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${CMAKE_BINARY_DIR}/copyright @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE)
 
-# A stripped install also drops the compilers' version notes, as Debian's own strip step does.
+# A stripped install also drops the compilers' version notes, as Debian's own strip step does,
+# where there is an objcopy to do it.
 install(CODE "
-  if(CMAKE_INSTALL_DO_STRIP)
+  if(CMAKE_INSTALL_DO_STRIP AND EXISTS \"${CMAKE_OBJCOPY}\")
     execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
       \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/duelsort\" COMMAND_ERROR_IS_FATAL ANY)
   endif()")
