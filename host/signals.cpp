@@ -188,7 +188,8 @@ void install_handlers(std::vector<std::string>& problems) {
     refused += (refused.empty() ? "" : " ") + std::to_string(signal_number);
   };
   for (int s : kEndingSignals) handle(s, on_terminate, SA_RESTART, true);
-  for (int s = first_realtime_signal(); s <= last_realtime_signal(); ++s) handle(s, on_terminate, SA_RESTART, true);
+  for (int s = first_realtime_signal(); s <= last_realtime_signal(); ++s)
+    handle(s, on_terminate, SA_RESTART, true);
   handle(SIGINT, on_interrupt, SA_RESTART, true);
   handle(SIGTSTP, on_stop, SA_RESTART, false);
   handle(SIGWINCH, on_resize, SA_RESTART, false);

@@ -410,8 +410,7 @@ TEST_F(Printers, ASpoolerCommandGetsTheBytesOnItsInputOnly) {
   channel_end_line(1);
   close_all_channels();  // waits for the command
   EXPECT_EQ(read_file(out), "page\x0c\r\n");
-  EXPECT_EQ(read_file(where), "kept
-")
+  EXPECT_EQ(read_file(where), "kept\n")
       << "its output goes to /dev/null and its errors to a pipe of ours, never to the screen";
 }
 
