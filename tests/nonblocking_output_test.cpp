@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <string>
 
+#include "host/platform.hpp"
 #include "pty_support.hpp"
 
 namespace duelsort {
@@ -27,9 +28,11 @@ TEST_F(NonBlockingOutputTest, AFullDescriptorRefusesInsteadOfWaitingAndTheShared
     int fd;
     bool own_description;  // opened again; else O_NONBLOCK is set for each write only
   };
+  // A terminal or a pipe is opened again through the process's own descriptor files where the
+  // system has them.
   const Row rows[] = {
-      {"terminal", slave_, true},
-      {"pipe", pipe_fds[1], true},
+      {"terminal", slave_, kProcessFiles},
+      {"pipe", pipe_fds[1], kProcessFiles},
       {"socket", socket_fds[0], false},
   };
   for (const Row& row : rows) {
