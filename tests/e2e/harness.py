@@ -37,6 +37,15 @@ def wait(probe, what, timeout=10.0, interval=0.02):
         time.sleep(interval)
 
 
+def group_gone(pgid):
+    """Whether no process of the process group `pgid` is left."""
+    try:
+        os.killpg(pgid, 0)
+    except ProcessLookupError:
+        return True
+    return False
+
+
 def stopped(pid):
     """Whether the process is stopped (by SIGTSTP or SIGSTOP)."""
     if PROCESS_FILES:

@@ -8,7 +8,7 @@ import time
 import unittest
 
 import ranking_support as rs
-from harness import wait
+from harness import group_gone, wait
 
 ITEMS = ["red", "green"]
 REPORT_LINES = [b"  1      green\r\n", b"  0      red\r\n"]  # the pair answered B
@@ -19,14 +19,6 @@ END_LIMIT = 30.0
 def children(pid):
     out = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout
     return [int(p) for p in out.split()]
-
-
-def group_gone(pgid):
-    try:
-        os.killpg(pgid, 0)
-    except ProcessLookupError:
-        return True
-    return False
 
 
 def menu_again(rows):

@@ -17,7 +17,7 @@ import unittest
 import time
 
 import ranking_support as rs
-from harness import BIN, PORTABLE, PROCESS_FILES, wait
+from harness import BIN, PORTABLE, PROCESS_FILES, group_gone, wait
 from terminal_bytes import Entry, RawSession, foreign
 
 F_SETPIPE_SZ = getattr(fcntl, "F_SETPIPE_SZ", 1031 if os.uname().sysname == "Linux" else None)
@@ -103,14 +103,6 @@ def open_writer(fifo):
         return os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
     except OSError:
         return None
-
-
-def group_gone(pgid):
-    try:
-        os.killpg(pgid, 0)
-    except ProcessLookupError:
-        return True
-    return False
 
 
 def number_in(path):
