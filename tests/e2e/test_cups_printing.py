@@ -1,15 +1,19 @@
 """Printing through a real CUPS spooler, as the README shows it: a private cupsd of this test's own
 (its configuration, spool, state and logs in a scratch directory, listening on a loopback port
-only) with queues whose device is a small backend that keeps each job's bytes in a file. P sends
-the report through `lp`, and the bytes the queue delivers are compared with the report.
+only, Debian's own backends and filters) with queues whose device is `socket://` to a listener the
+test runs on loopback, as a network printer's port. P sends the report through `lp`: a raw queue
+must deliver exactly the report's bytes, and a text queue, fed by the README's UTF-8 recipe, must
+print its pages and no blank sheet after them.
 
-Skipped, with the reason, where cupsd cannot start (not installed, or refused by the system)."""
+Skipped, with the reason, only where cupsd cannot start (not installed, or refused by the
+system)."""
 
 import os
 import shutil
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -17,6 +21,10 @@ import ranking_support as rs
 from harness import wait
 
 CUPSD = shutil.which("cupsd") or "/usr/sbin/cupsd"
+SOCKET_BACKEND = "/usr/lib/cups/backend/socket"
+# A queue that typesets text into pages: cups-filters' generic PDF printer, whose jobs arrive as
+# PDF, so that their pages can be counted.
+TEXT_MODEL = "lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd"
 
 CUPSD_CONF = """Listen 127.0.0.1:{port}
 Browsing No
@@ -36,7 +44,6 @@ LogLevel info
 """
 
 CUPS_FILES_CONF = """ServerRoot {dir}/root
-ServerBin {dir}/bin
 RequestRoot {dir}/spool
 TempDir {dir}/spool/tmp
 CacheDir {dir}/cache
@@ -47,14 +54,6 @@ AccessLog {dir}/log/access_log
 PageLog {dir}/log/page_log
 """
 
-# A device for a queue: keep:PATH writes each job's bytes to PATH. Only its owner may run it, so
-# a cupsd started as root runs it as root, able to write in the scratch directory.
-KEEP_BACKEND = """#!/bin/sh
-if [ $# -eq 0 ]; then echo 'direct keep "Unknown" "Keeps each job in a file"'; exit 0; fi
-out="${DEVICE_URI#keep:}"
-if [ -n "$6" ]; then cat "$6" > "$out" || exit 1; else cat > "$out" || exit 1; fi
-"""
-
 
 def free_port():
     with socket.socket() as s:
@@ -62,12 +61,53 @@ def free_port():
         return s.getsockname()[1]
 
 
+class Listener:
+    """A printer's port on loopback, as a `socket://` device reaches it: the bytes of each
+    connection, in the order they came."""
+
+    def __init__(self):
+        self.socket = socket.socket()
+        self.socket.bind(("127.0.0.1", 0))
+        self.socket.listen()
+        self.socket.settimeout(0.1)
+        self.port = self.socket.getsockname()[1]
+        self.jobs, self.lock, self.closing = [], threading.Lock(), False
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        while not self.closing:
+            try:
+                connection, _ = self.socket.accept()
+            except socket.timeout:
+                continue
+            with connection:
+                connection.settimeout(60)
+                data = bytearray()
+                while chunk := connection.recv(65536):
+                    data += chunk
+            with self.lock:
+                self.jobs.append(bytes(data))
+
+    def received(self):
+        with self.lock:
+            return list(self.jobs)
+
+    def close(self):
+        self.closing = True
+        self.thread.join()
+        self.socket.close()
+
+
 class PrivateCups:
     """A cupsd of its own, ended by its process id when closed."""
 
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix="duelsort-cups-")
-        self.process = None
+        # The filters and backends of a cupsd started as root run as the lp user, who must reach
+        # the spooled files and the queues' descriptions in here.
+        os.chmod(self.dir, 0o755)
+        self.process, self.listeners = None, []
         try:
             self._start()
         except BaseException:
@@ -77,14 +117,8 @@ class PrivateCups:
     def _start(self):
         if not os.path.exists(CUPSD):
             raise unittest.SkipTest("cupsd is not installed (tools/install-deps test installs it)")
-        for sub in ("root", "bin/backend", "spool/tmp", "cache", "state", "log", "out"):
+        for sub in ("root", "spool/tmp", "cache", "state", "log"):
             os.makedirs(os.path.join(self.dir, sub))
-        # cupsd starts each backend through its own helper, from the helpers' directory.
-        os.symlink("/usr/lib/cups/daemon", os.path.join(self.dir, "bin", "daemon"))
-        backend = os.path.join(self.dir, "bin", "backend", "keep")
-        with open(backend, "w") as f:
-            f.write(KEEP_BACKEND)
-        os.chmod(backend, 0o700)
         self.port = free_port()
         conf = os.path.join(self.dir, "cupsd.conf")
         files = os.path.join(self.dir, "cups-files.conf")
@@ -115,13 +149,20 @@ class PrivateCups:
                     text += f.read()[-600:]
         return text.strip() or "no log"
 
-    def add_queue(self, name):
-        """A queue without a driver, which passes each job on as it is; returns the path its jobs
-        are kept at."""
-        kept = os.path.join(self.dir, "out", name)
-        subprocess.run(["lpadmin", "-p", name, "-E", "-v", "keep:" + kept], env=self.env,
-                       check=True, capture_output=True)
-        return kept
+    def add_queue(self, name, model=None):
+        """A queue whose device is a new listener, returned: raw (jobs passed on as they are)
+        without `model`, else typeset by that printer model's filters."""
+        if not os.access(SOCKET_BACKEND, os.X_OK):
+            raise AssertionError(f"{SOCKET_BACKEND} is missing: tools/install-deps test installs "
+                                 "cups, which has it")
+        listener = Listener()
+        self.listeners.append(listener)
+        command = ["lpadmin", "-p", name, "-E", "-v", f"socket://127.0.0.1:{listener.port}"]
+        done = subprocess.run(command + (["-m", model] if model else []), env=self.env,
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            raise AssertionError(f"lpadmin could not add {name}: {done.stderr.strip()}")
+        return listener
 
     def completed(self, queue):
         """The jobs of `queue` that have completed."""
@@ -129,12 +170,14 @@ class PrivateCups:
                              capture_output=True, text=True).stdout
         return [line.split()[0] for line in out.splitlines() if line.strip()]
 
-    def delivered(self, queue, kept):
-        """What the queue's one job delivered, once it has completed."""
+    def delivered(self, queue, listener):
+        """What the queue's one job sent its printer, once the job has completed."""
         wait(lambda: self.completed(queue), lambda: f"no job of {queue} completed; log:\n" +
-             self._log_tail(), timeout=30)
-        with open(kept, "rb") as f:
-            return f.read()
+             self._log_tail(), timeout=60)
+        jobs = listener.received()
+        if len(jobs) != 1:
+            raise AssertionError(f"{queue}'s printer took {len(jobs)} connections, not one")
+        return jobs[0]
 
     def close(self):
         if self.process is not None and self.process.poll() is None:
@@ -144,7 +187,18 @@ class PrivateCups:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        for listener in self.listeners:
+            listener.close()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def pdf_pages(document):
+    """The number of pages of a PDF document, as poppler (a dependency of cups) reads it."""
+    out = subprocess.run(["pdfinfo", "-"], input=document, capture_output=True, check=True)
+    for line in out.stdout.decode(errors="replace").splitlines():
+        if line.startswith("Pages:"):
+            return int(line.split()[1])
+    raise AssertionError("pdfinfo gave no page count: " + out.stdout.decode(errors="replace"))
 
 
 class CupsPrinting(rs.WorkTest):
@@ -165,27 +219,36 @@ class CupsPrinting(rs.WorkTest):
         rs.choose_output(s, "p", timeout=30)
         return s
 
-    def test_the_report_reaches_the_queue_byte_for_byte(self):
+    def test_a_raw_queue_delivers_the_report_and_a_text_queue_prints_its_pages(self):
         # 60 items: two pages, each ended by its form feed; one item holds code page 437 bytes.
         items = ["Caf\x82 cr\x8ame"] + [f"Item {k:02d}" for k in range(1, 60)]
         tallies = [len(items) - 1 - k for k in range(len(items))]
         listing = [rs.listing_line(t, i).encode("latin-1") + b"\r\n"
                    for t, i in zip(tallies, items)]
-        rows = (("dsraw", "|lp -d dsraw -o raw", "latin-1"),  # the README's bytes as they are
-                ("dsutf8", "|iconv -f CP437 -t UTF-8 | lp -d dsutf8 -t DUELSORT", "utf-8"))
-        for queue, setting, encoding in rows:
-            with self.subTest(setting):
-                kept = self.cups.add_queue(queue)
-                before = rs.today()
-                s = self.print_report(setting, items)
-                after = rs.today()
-                delivered = self.cups.delivered(queue, kept)
-                expected = [rs.printed_report("PRINT.TXT", d, listing) for d in {before, after}]
-                if encoding == "utf-8":
-                    expected = [e.decode("cp437").encode("utf-8") for e in expected]
-                self.assertIn(delivered, expected)
-                self.assertEqual(delivered.count(b"\x0c"), 2)
-                rs.end_session(s)
+
+        with self.subTest("a raw queue: the bytes as they are"):
+            printer = self.cups.add_queue("dsraw")
+            before = rs.today()
+            s = self.print_report("|lp -d dsraw -o raw", items)
+            after = rs.today()
+            delivered = self.cups.delivered("dsraw", printer)
+            self.assertIn(delivered,
+                          [rs.printed_report("PRINT.TXT", d, listing) for d in {before, after}])
+            self.assertEqual(delivered.count(b"\x0c"), 2)
+            rs.end_session(s)
+
+        with self.subTest("a text queue through the README's UTF-8 recipe"):
+            # The report's last CR LF, after its final form feed, would start a third page: the
+            # recipe leaves it out.
+            printer = self.cups.add_queue("dstext", TEXT_MODEL)
+            s = self.print_report(
+                "|iconv -f CP437 -t UTF-8 | head -c -2 | lp -d dstext -t DUELSORT", items)
+            delivered = self.cups.delivered("dstext", printer)
+            # The PDF comes wrapped in the printer's job language (PJL), which names the job.
+            self.assertIn(b'@PJL JOB NAME = "DUELSORT"', delivered)
+            self.assertIn(b"%PDF-", delivered)
+            self.assertEqual(pdf_pages(delivered[delivered.index(b"%PDF-"):]), 2)
+            rs.end_session(s)
 
     def test_a_mistyped_queue_is_not_ready_and_lp_says_why_after_the_end(self):
         errors = os.path.join(self.work, "errors")
