@@ -19,6 +19,7 @@ read back from screenshots (ImageMagick's `import`):
 Every process is ended by its own id when the window or the server closes.
 """
 
+import atexit
 import collections
 import getpass
 import os
@@ -39,6 +40,29 @@ BIN = harness.BIN
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 EXAMPLES = os.path.join(ROOT, "examples")
 FONT = "DejaVu Sans Mono"
+
+
+
+def config_home(home):
+    """Where programs given the private home `home` keep their configuration."""
+    return os.path.join(home, ".config")
+
+
+def private_home(home):
+    """HOME and the XDG configuration and cache directories, made under `home`."""
+    dirs = {"HOME": home, "XDG_CONFIG_HOME": config_home(home),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache")}
+    for path in dirs.values():
+        os.makedirs(path, 0o700, exist_ok=True)
+    return dirs
+
+
+# Nothing this module starts may write into the user's home (kitty makes ~/.config/kitty even for
+# --version, Mesa keeps a shader cache in ~/.cache): the X server, the tools and the version
+# queries get a home of this process's own, removed when it exits, and each window one of its own.
+_HOME = tempfile.mkdtemp(prefix="duelsort-home-")
+atexit.register(shutil.rmtree, _HOME, ignore_errors=True)
+os.environ.update(private_home(_HOME))
 
 # Glyphs the calibration screen shows, and so the ones that screenshots can be read back in.
 GLYPHS = "".join(chr(c) for c in range(33, 127)) + "\u2550\u2551\u2554\u2557\u255a\u255d"
@@ -446,8 +470,7 @@ class XfceTerminal(Emulator):
                 "-x", "sh", script]
 
     def environment(self, config):
-        return {"NO_AT_BRIDGE": "1", "XDG_CONFIG_HOME": config, "XDG_CACHE_HOME": config,
-                "XDG_RUNTIME_DIR": config}
+        return {"NO_AT_BRIDGE": "1", "XDG_RUNTIME_DIR": config}
 
     def version(self):
         vte = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", "libvte-2.91-0"],
@@ -466,8 +489,7 @@ class Kitty(Emulator):
                 "--title", title, "sh", script]
 
     def environment(self, config):
-        return {"LIBGL_ALWAYS_SOFTWARE": "1", "LP_NUM_THREADS": "2", "XDG_CONFIG_HOME": config,
-                "XDG_CACHE_HOME": config, "XDG_RUNTIME_DIR": config}
+        return {"LIBGL_ALWAYS_SOFTWARE": "1", "LP_NUM_THREADS": "2", "XDG_RUNTIME_DIR": config}
 
     def version(self):
         return " ".join(super().version().split()[:2])  # the name and the number
@@ -483,8 +505,7 @@ class Alacritty(Emulator):
                 "--title", title, "-e", "sh", script]
 
     def environment(self, config):
-        return {"LIBGL_ALWAYS_SOFTWARE": "1", "LP_NUM_THREADS": "2", "XDG_CONFIG_HOME": config,
-                "XDG_RUNTIME_DIR": config}
+        return {"LIBGL_ALWAYS_SOFTWARE": "1", "LP_NUM_THREADS": "2", "XDG_RUNTIME_DIR": config}
 
 
 class Mlterm(Emulator):
@@ -543,8 +564,9 @@ class QTerminal(Emulator):
     titled = False
 
     def argv(self, script, title, config):
-        os.makedirs(os.path.join(config, "qterminal.org"), exist_ok=True)
-        with open(os.path.join(config, "qterminal.org", "qterminal.ini"), "w") as f:
+        settings = os.path.join(config_home(config), "qterminal.org")
+        os.makedirs(settings, exist_ok=True)
+        with open(os.path.join(settings, "qterminal.ini"), "w") as f:
             f.write(f"[General]\nfontFamily={FONT}\nfontSize=11\nMenuVisible=true\n"
                     "HideTabBarWithOneTab=true\nshowTerminalSizeHint=false\nAskOnExit=false\n"
                     "SaveSizeOnExit=false\nSavePosOnExit=false\nScrollbarPosition=0\n"
@@ -579,8 +601,7 @@ class GnomeTerminal(Emulator):
 
     def environment(self, config):
         return {"NO_AT_BRIDGE": "1", "GSETTINGS_BACKEND": "memory", "GIO_USE_VFS": "local",
-                "XDG_CONFIG_HOME": config,
-                "XDG_CACHE_HOME": config, "XDG_RUNTIME_DIR": config, "XDG_DATA_HOME": config}
+                "XDG_RUNTIME_DIR": config, "XDG_DATA_HOME": config}
 
     def prepare(self, config, env):
         bus = subprocess.Popen(
@@ -676,6 +697,10 @@ class SshInXTerm(XTerm):
                     "PermitRootLogin prohibit-password\nPrintMotd no\nPrintLastLog no\n"
                     "X11Forwarding no\nAllowTcpForwarding no\nAllowAgentForwarding no\n"
                     "PermitTTY yes\nLogLevel ERROR\n")
+            # The login's shell would read the user's start-up files (~/.bashrc) and what they
+            # run would write there: the session gets the window's home instead.
+            f.write("SetEnv " + " ".join(f"{k}={v}" for k, v in private_home(config).items()) +
+                    "\n")
         with open(os.path.join(keys, "host.pub")) as f:
             host_key = " ".join(f.read().split()[:2])
         with open(os.path.join(keys, "known_hosts"), "w") as f:
@@ -751,8 +776,8 @@ def group_runs(group):
 
 
 def qt_environment(config):
-    return {"QT_QPA_PLATFORM": "xcb", "XDG_CONFIG_HOME": config, "XDG_CACHE_HOME": config,
-            "XDG_DATA_HOME": config, "XDG_RUNTIME_DIR": config, "QT_ACCESSIBILITY": "0"}
+    return {"QT_QPA_PLATFORM": "xcb", "XDG_DATA_HOME": config, "XDG_RUNTIME_DIR": config,
+            "QT_ACCESSIBILITY": "0"}
 
 
 def package_version(package):
@@ -820,7 +845,8 @@ class Terminal:
         process_env = {k: v for k, v in os.environ.items()
                        if k not in ("TMUX", "TMUX_PANE", "STY", "COLORTERM", "NO_COLOR", "TERM")}
         process_env.update(DISPLAY=xserver.display, LANG="C.UTF-8", LC_ALL="C.UTF-8",
-                           HOME=self.config, SHELL="/bin/sh", ENV="")
+                           SHELL="/bin/sh", ENV="")
+        process_env.update(private_home(self.config))
         process_env.update(emulator.environment(self.config))
         self.log = open(os.path.join(self.dir, "emulator.log"), "w+b")
         self.process = None
