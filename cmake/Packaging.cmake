@@ -107,5 +107,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The default printer is the spooler's lp, so the spooler's client is suggested.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS cups-client)
+# DUELSORT_MAINTAINER defaults to the changelog's signature, a placeholder address at example.org:
+# whoever builds a package to hand on sets it (-DDUELSORT_MAINTAINER="Name <address>").
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DUELSORT_MAINTAINER}")
 set(CPACK_SOURCE_GENERATOR "")
 include(CPack)

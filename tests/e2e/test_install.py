@@ -7,6 +7,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -103,6 +104,8 @@ class Installed(unittest.TestCase):
             self.skipTest("man is needed to read the page (man-db)")
         shown = run("man", "-l", page, env=dict(os.environ, MANPAGER="cat", MANWIDTH="80",
                                                 LC_ALL="C", MAN_KEEP_FORMATTING=""))
+        # In the C locale the page is set in ASCII: no glyph may be missing there.
+        self.assertEqual(shown.stderr, "")
         text = re.sub(r".\x08", "", shown.stdout)
         self.assertIn("duelsort - rank a list by choosing between every pair of its items", text)
         for heading in ("SYNOPSIS", "THE SCREENS", "FILES", "ENVIRONMENT", "EXIT STATUS",
@@ -189,6 +192,8 @@ class Package(Installed):
             self.assertIn(field("Section"), ("games", "utils"))
             self.assertEqual(field("Priority"), "optional")
             self.assertRegex(field("Maintainer"), r"^[^<>]+ <[^<>@\s]+@[^<>@\s]+>$")
+            self.assertEqual(field("Maintainer"), cached("DUELSORT_MAINTAINER"))
+            self.assertEqual(field("Suggests"), "cups-client")
             depends = [d.split()[0] for d in field("Depends").split(", ")]
             self.assertIn("libtinfo6", depends)
             self.assertIn("libc6", depends)
@@ -212,7 +217,12 @@ class Package(Installed):
             os.mkdir(work)
             self.check_runs_in_a_terminal(os.path.join(usr, PROGRAM), work)
 
-            if os.geteuid() == 0:
+            with self.subTest("dpkg installs and removes the package"):
+                if os.geteuid() != 0:
+                    reason = ("dpkg installs only as root: the package was built, unpacked "
+                              "and run, but not installed")
+                    print(f"\nskipped: {reason}", file=sys.stderr)
+                    self.skipTest(reason)
                 self.install_with_dpkg(deb, depends, os.path.join(scratch, "dpkg-root"))
 
     def install_with_dpkg(self, deb, depends, root):
