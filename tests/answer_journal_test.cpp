@@ -485,6 +485,32 @@ TEST_F(Journal, APerListPlaceKeepsEachListAndOrderInAFileOfItsOwn) {
   EXPECT_TRUE(exists(full.string()));
 }
 
+// A link planted in a directory of journals under a list's name must not lead its answers to
+// another file: an empty one would take the header, a journal of the same list the answers.
+TEST_F(Journal, ALinkInADirectoryOfJournalsIsNotFollowed) {
+  JournalPlace place;
+  place.kind = JournalPlace::Kind::per_list;
+  place.path = (scratch / "state").string();
+  std::filesystem::create_directory(place.path);
+  const std::filesystem::path named = scratch / "state" / "b7c3675784f04eb1.journal";
+  for (const std::string& before : {std::string(), kFruitHeader + "AB"}) {
+    write_file(scratch / "elsewhere", before);
+    std::filesystem::remove(named);
+    std::filesystem::create_symlink(scratch / "elsewhere", named);
+    start_answer_journal(place);
+    keys.type("b");
+    begin();
+    EXPECT_EQ(polled(3), "b") << "nothing replayed";
+    record_answer('A');
+    remove_answer_journal();
+    EXPECT_EQ(read_file(scratch / "elsewhere"), before);
+    EXPECT_TRUE(std::filesystem::is_symlink(named));
+    EXPECT_FALSE(answer_journal_status().on);
+    EXPECT_EQ(answer_journal_problem(), "duelsort: the answer journal is off for this run: " +
+                                            named.string() + " is a symbolic link");
+  }
+}
+
 TEST_F(Journal, AnAnswerTakenBackLeavesTheFileAndIsSyncedAsAnAnswerIs) {
   write_file(path(), kFruitHeader + "BAB");
   begin();
