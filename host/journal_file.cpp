@@ -61,12 +61,14 @@ int make_directories(const std::string& path) {
   return sync_directory_of(path);
 }
 
-int open_for_appending(const std::string& path, bool create, File& file, unsigned mode) {
+int open_for_appending(const std::string& path, bool create, File& file, JournalFileUse use) {
   // O_NONBLOCK: a FIFO without a writer must not hold the program up before it is refused.
   int flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (create) flags |= O_CREAT | O_EXCL;
+  if (use == JournalFileUse::own) flags |= O_NOFOLLOW;
+  const mode_t mode = use == JournalFileUse::own ? 0600 : 0666;
   for (int attempt = 0; attempt < 10; ++attempt) {
-    File opened(::open(path.c_str(), flags, static_cast<mode_t>(mode)));
+    File opened(::open(path.c_str(), flags, mode));
     if (!opened.is_open()) return errno;
     // Two runs writing one journal would mix their answers: the first to lock it keeps it.
     // A file system without locks still gets its journal.

@@ -36,15 +36,19 @@ JournalPlace journal_place();
 // the umask, and syncs the directory that holds each one made. 0 when it exists already.
 int make_directories(const std::string& path);
 
+// Whose file a journal is. One the user named is reached through any link and made as any
+// file (0666 less the umask). One of the program's own, in a directory of journals, is made
+// 0600 and never reached through a link, which could lead its answers into another file: a
+// link there gives ELOOP.
+enum class JournalFileUse { named, own };
+
 // Opens the file at `path` for reading from its start and appending at its end. Without
 // `create` a missing file gives ENOENT; with it the file must not exist yet (EEXIST) and is made
-// with `mode` less the umask. A FIFO or a device never blocks the opening; the caller tells
-// them apart with File::is_regular(). The file is locked for this run while it stays open:
-// when another run holds it, EWOULDBLOCK.
-inline constexpr unsigned kSharedFileMode = 0666;
-inline constexpr unsigned kPrivateFileMode = 0600;
+// as `use` says. A FIFO or a device never blocks the opening; the caller tells them apart with
+// File::is_regular(). The file is locked for this run while it stays open: when another run
+// holds it, EWOULDBLOCK.
 int open_for_appending(const std::string& path, bool create, File& file,
-                       unsigned mode = kSharedFileMode);
+                       JournalFileUse use = JournalFileUse::named);
 
 // The file's bytes from its start, at most `limit` + 1 of them, so a caller can tell that there
 // were more than `limit`.

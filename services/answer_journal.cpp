@@ -66,9 +66,18 @@ bool turn_off(AnswerJournal& j, const std::string& what, int error) {
   return false;
 }
 
+// A list's own file in a directory of journals is private and never a link; a file the user
+// named is made and reached as any other file.
+JournalFileUse file_use(const AnswerJournal& j) {
+  return j.place.kind == JournalPlace::Kind::per_list ? JournalFileUse::own : JournalFileUse::named;
+}
+
 // What a failure to open or lock the journal says.
 bool refuse(AnswerJournal& j, const char* what, int error) {
   if (error == EWOULDBLOCK) return turn_off(j, j.path + " is in use by another run", 0);
+  if (error == ELOOP && file_use(j) == JournalFileUse::own) {
+    return turn_off(j, j.path + " is a symbolic link", 0);
+  }
   return turn_off(j, what + j.path, error);
 }
 
@@ -106,14 +115,8 @@ bool write_header(AnswerJournal& j, const JournalHeader& header) {
   return true;
 }
 
-// A list's own file in a directory of journals is private; a file the user named is made as
-// any other file.
-unsigned creation_mode(const AnswerJournal& j) {
-  return j.place.kind == JournalPlace::Kind::per_list ? kPrivateFileMode : kSharedFileMode;
-}
-
 bool create_journal(AnswerJournal& j, const JournalHeader& header) {
-  if (const int error = open_for_appending(j.path, true, j.file, creation_mode(j))) {
+  if (const int error = open_for_appending(j.path, true, j.file, file_use(j))) {
     return refuse(j, "cannot create ", error);
   }
   j.owned = true;
@@ -132,7 +135,7 @@ bool open_journal(AnswerJournal& j, const JournalHeader& header, const AnswersTa
     }
   }
   File file;
-  int error = open_for_appending(j.path, false, file);
+  int error = open_for_appending(j.path, false, file, file_use(j));
   if (error == ENOENT) return create_journal(j, header);
   if (error != 0) return refuse(j, "cannot open ", error);
   // Named like the list by a slip: taken for foreign, the list would be renamed aside and, on
