@@ -39,7 +39,7 @@ int make_directories(const std::string& path);
 // Whose file a journal is. One the user named is reached through any link and made as any
 // file (0666 less the umask). One of the program's own, in a directory of journals, is made
 // 0600 and never reached through a link, which could lead its answers into another file: a
-// link there gives ELOOP.
+// link there gives ELOOP (EMLINK on FreeBSD).
 enum class JournalFileUse { named, own };
 
 // Opens the file at `path` for reading from its start and appending at its end. Without

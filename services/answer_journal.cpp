@@ -75,7 +75,8 @@ JournalFileUse file_use(const AnswerJournal& j) {
 // What a failure to open or lock the journal says.
 bool refuse(AnswerJournal& j, const char* what, int error) {
   if (error == EWOULDBLOCK) return turn_off(j, j.path + " is in use by another run", 0);
-  if (error == ELOOP && file_use(j) == JournalFileUse::own) {
+  // FreeBSD says EMLINK where POSIX says ELOOP.
+  if ((error == ELOOP || error == EMLINK) && file_use(j) == JournalFileUse::own) {
     return turn_off(j, j.path + " is a symbolic link", 0);
   }
   return turn_off(j, what + j.path, error);
