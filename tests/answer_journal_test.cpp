@@ -115,6 +115,8 @@ TEST(JournalPlace, TheSettingThenTheStateDirectoryOfXdgOrHome) {
   const JournalPlace nowhere = journal_place(nullptr, "", nullptr);
   EXPECT_EQ(nowhere.kind, Kind::per_list);
   EXPECT_EQ(nowhere.unusable, "no state directory: neither XDG_STATE_HOME nor HOME is set");
+  EXPECT_EQ(journal_place(nullptr, "state", nullptr).unusable,
+            "no state directory: XDG_STATE_HOME is not an absolute path and HOME is not set");
 }
 
 TEST(JournalFormat, OnlyTheHeaderLineAndAsAndBsAreAJournal) {
