@@ -38,7 +38,12 @@ JournalPlace journal_place(const char* setting, const char* state_home, const ch
   if (set(home)) {
     return {Kind::per_list, std::string(home) + "/.local/state/" + kStateDirectoryName, true, {}};
   }
-  return {Kind::per_list, {}, true, "no state directory: neither XDG_STATE_HOME nor HOME is set"};
+  return {Kind::per_list,
+          {},
+          true,
+          set(state_home)
+              ? "no state directory: XDG_STATE_HOME is not an absolute path and HOME is not set"
+              : "no state directory: neither XDG_STATE_HOME nor HOME is set"};
 }
 
 JournalPlace journal_place() {
