@@ -75,7 +75,11 @@ def read_offset(pid, fd):
 
 
 def terminal_environment():
-    return dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    """A plain xterm's, whatever multiplexer the tests run in."""
+    environment = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    for name in ("TMUX", "STY"):
+        environment.pop(name, None)
+    return environment
 
 
 def press_and_wait_taken(s, pid, press):
@@ -261,6 +265,41 @@ class StuckWaits(unittest.TestCase):
                 wait(stalled, "the frames never filled the terminal", interval=0.02)
                 self.assert_ends_by(program, sig)
                 self.assertEqual(termios.tcgetattr(slave), before, "terminal settings")
+
+    def stall_frames(self, program, master):
+        """Resizes until the program's frames find the terminal full: it writes no more than the
+        signals' wake-ups (8 bytes each where the wake-up is an eventfd)."""
+        if not PROCESS_FILES:
+            self.skipTest("a stalled write is seen only through the process's write count")
+
+        def writes_nothing():
+            before = io_count(program.pid, "wchar")
+            for _ in range(5):
+                os.kill(program.pid, signal.SIGWINCH)
+                time.sleep(0.05)
+            return io_count(program.pid, "wchar") - before <= 5 * 8
+
+        wait(writes_nothing, "the frames never filled the terminal", interval=0)
+
+    def test_a_terminal_read_again_after_a_stalled_end_gets_the_reset_last(self):
+        # At a pair, the cursor hidden; the terminal catches up only after the end (a link that
+        # recovers, a Scroll Lock released): the reset must come after what it then shows.
+        program, master, slave, before = self.start_on_pty()
+        wait(lambda: not termios.tcgetattr(slave)[3] & termios.ICANON, "no raw mode")
+        os.write(master, b"fruit.txt\r")
+        time.sleep(0.5)
+        self.stall_frames(program, master)
+        self.assert_ends_by(program, signal.SIGTERM)
+        shown = b""
+        os.set_blocking(master, False)
+        while True:
+            try:
+                shown += os.read(master, 65536)
+            except (BlockingIOError, OSError):
+                break
+        self.assertIn(rs.CHOICE.encode(), shown)
+        reset = Entry("xterm-256color", inside_tmux=False).reset()
+        self.assertTrue(shown.endswith(reset), f"the terminal's bytes end {shown[-60:]!r}")
 
     def test_the_error_line_on_a_full_standard_error_ends_on_sigterm(self):
         # No terminal at all: the Untrapped Error line goes to standard error, a pipe that is full
