@@ -31,15 +31,17 @@ struct EmergencyState {
 };
 EmergencyState g_emergency;
 
-// As much as the terminal takes now: a crash does not wait for a terminal nobody reads.
-void write_raw(int fd, bool per_write, const char* data, size_t length) {
+// As much as the terminal takes now: a crash does not wait for a terminal nobody reads. True when
+// every byte went.
+bool write_raw(int fd, bool per_write, const char* data, size_t length) {
   while (length > 0) {
     size_t written = 0;
     const int error = write_without_blocking(fd, per_write, data, length, written);
-    if (error != 0) return;
+    if (error != 0) return false;
     data += written;
     length -= written;
   }
+  return true;
 }
 
 }  // namespace
@@ -103,7 +105,12 @@ std::optional<TerminalSize> Terminal::size() const {
 }
 
 bool Terminal::write_all(std::string_view bytes) {
-  if (screen_fd_ < 0) return true;  // memory only: nothing to show it on
+  write_until_stalled(bytes);
+  return !gone_;
+}
+
+size_t Terminal::write_until_stalled(std::string_view bytes) {
+  if (screen_fd_ < 0) return 0;  // memory only: nothing to show it on
   while (!bytes.empty() && !gone_) {
     size_t written = 0;
     const int error = screen_->write_some(bytes.data(), bytes.size(), written);
@@ -116,7 +123,7 @@ bool Terminal::write_all(std::string_view bytes) {
       gone_ = true;  // EIO after a hang-up, or a terminal that takes nothing
     }
   }
-  return !gone_;
+  return bytes.size();
 }
 
 void Terminal::set_reset_sequence(std::string bytes) {
@@ -133,7 +140,13 @@ void Terminal::restore() {
     tcsetattr(input_fd_, TCSANOW, &saved_);
     raw_ = false;
   }
-  if (!reset_.empty()) write_all(reset_);
+  // A terminal that took nothing within the end's limit (a stalled link, a Scroll Lock) would
+  // show what it holds once it catches up, and never the reset: what it holds is dropped
+  // instead, so that the reset fits and comes last.
+  if (!reset_.empty() && write_until_stalled(reset_) > 0 && !gone_) {
+    tcflush(screen_fd_, TCOFLUSH);
+    write_until_stalled(reset_);
+  }
 }
 
 void Terminal::register_for_emergency() {
@@ -175,7 +188,10 @@ void emergency_restore_terminal() {
     const auto park = static_cast<size_t>(g_emergency.park_length);
     const int fd = g_emergency.screen_fd;
     if (park > 0) write_raw(fd, g_emergency.per_write, g_emergency.park, park);
-    write_raw(fd, g_emergency.per_write, g_emergency.reset, g_emergency.reset_length);
+    if (!write_raw(fd, g_emergency.per_write, g_emergency.reset, g_emergency.reset_length)) {
+      tcflush(fd, TCOFLUSH);  // as at the end: the reset comes last, whatever is dropped for it
+      write_raw(fd, g_emergency.per_write, g_emergency.reset, g_emergency.reset_length);
+    }
   }
   if (g_emergency.have_termios) tcsetattr(g_emergency.input_fd, TCSANOW, &g_emergency.saved);
 }

@@ -67,6 +67,8 @@ class Terminal {
 
  private:
   void update_emergency() const;
+  // As write_all; the count of bytes left unwritten when the end's limit passed first.
+  size_t write_until_stalled(std::string_view bytes);
 
   int input_fd_;
   std::optional<NonBlockingOutput> screen_;
