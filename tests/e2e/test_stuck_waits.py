@@ -227,17 +227,19 @@ class StuckWaits(unittest.TestCase):
             os.kill(pid, signal.SIGTERM)
             self.assert_ended_by(s, signal.SIGTERM, (rs.MENU,))
 
-    def start_on_pty(self):
+    def start_on_pty(self, job=False):
         """The program on a pseudo-terminal of 80x25 that the test never reads, as a stalled link
         leaves it; returns (process, the test's side, the terminal's side, its settings before the
-        program)."""
+        program). `job`: in a process group of its own under the test, as a shell's job, where a
+        stop stops it (in a session of its own its group is orphaned, and a stop does nothing)."""
         master, slave = os.openpty()
         self.addCleanup(os.close, master)
         self.addCleanup(os.close, slave)
         fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         before = termios.tcgetattr(slave)
         program = subprocess.Popen([BIN], stdin=slave, stdout=slave, stderr=slave, cwd=self.work,
-                                   env=terminal_environment(), start_new_session=True)
+                                   env=terminal_environment(), start_new_session=not job,
+                                   process_group=0 if job else None)
         self.addCleanup(program.wait)
         self.kill_on_failure(program.pid)
         return program, master, slave, before
@@ -300,6 +302,28 @@ class StuckWaits(unittest.TestCase):
         self.assertIn(rs.CHOICE.encode(), shown)
         reset = Entry("xterm-256color", inside_tmux=False).reset()
         self.assertTrue(shown.endswith(reset), f"the terminal's bytes end {shown[-60:]!r}")
+
+    def test_a_stop_and_continue_during_a_stalled_frame_leave_the_program_running(self):
+        # A continue cancels the stop before it: the program does not stop once the frame is out.
+        program, master, slave, before = self.start_on_pty(job=True)
+        wait(lambda: not termios.tcgetattr(slave)[3] & termios.ICANON, "no raw mode")
+        self.stall_frames(program, master)
+        # The stop's handler has run (it wakes the waits) before the continue comes: a continue
+        # that finds the stop still pending would have the system drop it.
+        woken = io_count(program.pid, "wchar")
+        os.kill(program.pid, signal.SIGTSTP)
+        wait(lambda: io_count(program.pid, "wchar") > woken, "the stop was not taken", interval=0.01)
+        os.kill(program.pid, signal.SIGCONT)
+        time.sleep(0.2)
+        os.set_blocking(master, False)
+        deadline = time.monotonic() + 1
+        while time.monotonic() < deadline:
+            try:
+                os.read(master, 65536)
+            except BlockingIOError:
+                time.sleep(0.01)
+        self.assertEqual(process_state(program.pid), "S", "the program stopped after all")
+        self.assertFalse(termios.tcgetattr(slave)[3] & termios.ICANON, "raw mode given up")
 
     def test_the_error_line_on_a_full_standard_error_ends_on_sigterm(self):
         # No terminal at all: the Untrapped Error line goes to standard error, a pipe that is full
