@@ -85,6 +85,9 @@ void on_resize(int) {
 }
 
 void on_continue(int) {
+  // As the system drops a stop still pending when a continue comes, the stop that the main flow
+  // has not acted on yet (it waits for a terminal to take a frame) is dropped too.
+  g_stop = 0;
   g_continues.fetch_add(1);
   wake();
 }
