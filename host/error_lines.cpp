@@ -44,7 +44,7 @@ void write_when_ready(std::string_view text) {
 
 }  // namespace
 
-std::string visible_text(std::string_view text) {
+std::string visible_text(std::string_view text, [[maybe_unused]] bool utf8) {
   std::string shown;
   shown.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -75,7 +75,7 @@ void write_error_line(std::string_view line) {
   std::string text;
   if (g_mid_line && ::isatty(STDERR_FILENO) == 1) text += '\n';
   g_mid_line = false;
-  text += visible_text(line);
+  text += visible_text(line, true);
   text += '\n';
   write_when_ready(text);
 }

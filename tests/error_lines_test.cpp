@@ -16,6 +16,7 @@ TEST(ErrorLines, ControlBytesAreShownNotSent) {
   const struct {
     std::string text;
     std::string shown;
+    bool utf8 = true;  // the terminal's character set: UTF-8, or one of a byte each
   } cases[] = {
       {"plain /home/ann/list.jnl", "plain /home/ann/list.jnl"},
       {"x/\x1b]0;T\a\x1b[2J", "x/^[]0;T^G^[[2J"},
@@ -24,8 +25,14 @@ TEST(ErrorLines, ControlBytesAreShownNotSent) {
        "2J \xc2\xa0",
        "Z\xc3\xbcrich \\xC2\\x9B2J \xc2\xa0"},
       {"\xc2", "\xc2"},
+      // A C1 byte outside a UTF-8 character is CSI to a terminal of one byte a character.
+      {"x/\x9b"
+       "2J \xe2\x9b \xe2\x80\x9b \xf0\x9f\x98\x80",
+       "x/\\x9B2J \xe2\\x9B \xe2\x80\x9b \xf0\x9f\x98\x80"},
+      {"\xe0\x80\x9b \xed\xa0\x80", "\xe0\\x80\\x9B \xed\xa0\\x80"},  // overlong, surrogate
+      {"\xe9t\xe9 \xc4\x9b", "\xe9t\xe9 \xc4\\x9B", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(visible_text(c.text), c.shown) << c.shown;
+  for (const auto& c : cases) EXPECT_EQ(visible_text(c.text, c.utf8), c.shown) << c.shown;
 }
 
 // What a command wrote on its standard error, as the printer keeps it from a real pipe.
