@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "host/signals.hpp"
+#include "host/terminal_profile.hpp"
 
 namespace duelsort {
 namespace {
@@ -42,24 +43,67 @@ void write_when_ready(std::string_view text) {
   }
 }
 
+// The length of the well-formed UTF-8 character that `text` starts with, or 0 (an ASCII byte, a
+// stray continuation byte, an overlong form, a surrogate, a character cut short).
+size_t utf8_length(std::string_view text) {
+  const auto at = [text](size_t i) {
+    return i < text.size() ? static_cast<unsigned char>(text[i]) : static_cast<unsigned char>(0);
+  };
+  const unsigned char lead = at(0);
+  size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    low = lead == 0xE0 ? 0xA0 : low;
+    high = lead == 0xED ? 0x9F : high;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    low = lead == 0xF0 ? 0x90 : low;
+    high = lead == 0xF4 ? 0x8F : high;
+  } else {
+    return 0;
+  }
+  if (at(1) < low || at(1) > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if (at(i) < 0x80 || at(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
 }  // namespace
 
-std::string visible_text(std::string_view text, [[maybe_unused]] bool utf8) {
+std::string visible_text(std::string_view text, bool utf8) {
   std::string shown;
   shown.reserve(text.size());
+  const auto escape = [&shown](std::string_view bytes) {
+    for (const char byte : bytes) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(byte));
+      shown += escaped;
+    }
+  };
   for (size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    const size_t character = utf8 ? utf8_length(text.substr(i)) : 0;
     if (byte < kFirstPrintable) {
       shown += '^';
       shown += static_cast<char>(byte + kControlPicture);
     } else if (byte == kDelete) {
       shown += "^?";
-    } else if (byte == kUtf8C1Lead && next >= kFirstC1 && next <= kLastC1) {
-      char escaped[16];
-      std::snprintf(escaped, sizeof escaped, "\\xC2\\x%02X", next);
-      shown += escaped;
-      ++i;
+    } else if (character > 0) {
+      const auto second = static_cast<unsigned char>(text[i + 1]);
+      const bool c1 = byte == kUtf8C1Lead && second >= kFirstC1 && second <= kLastC1;
+      if (c1) {
+        escape(text.substr(i, character));
+      } else {
+        shown += text.substr(i, character);
+      }
+      i += character - 1;
+    } else if (byte >= kFirstC1 && byte <= kLastC1) {
+      escape(text.substr(i, 1));  // a C1 control to a terminal of one byte a character
     } else {
       shown += static_cast<char>(byte);
     }
@@ -75,7 +119,7 @@ void write_error_line(std::string_view line) {
   std::string text;
   if (g_mid_line && ::isatty(STDERR_FILENO) == 1) text += '\n';
   g_mid_line = false;
-  text += visible_text(line, true);
+  text += visible_text(line, locale_is_utf8());
   text += '\n';
   write_when_ready(text);
 }

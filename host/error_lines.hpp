@@ -9,8 +9,9 @@
 namespace duelsort {
 
 // `text` with each byte below 32 shown as ^@ to ^_ and 127 as ^?; a C1 control in UTF-8 (C2 80
-// to C2 9F), which some terminals obey as they obey ESC [, shows as \xC2\xNN. `utf8`: the
-// terminal takes UTF-8, else a character set of one byte a character.
+// to C2 9F), which some terminals obey as they obey ESC [, shows as \xC2\xNN, and so does a byte
+// of 80 to 9F that is no part of a well-formed UTF-8 character (0x9B is CSI to a terminal of one
+// byte a character). `utf8`: the terminal takes UTF-8; otherwise every byte of 80 to 9F shows so.
 std::string visible_text(std::string_view text, bool utf8);
 
 // The terminal was given back with its cursor in column 1 or not: a line written to standard
