@@ -11,6 +11,7 @@
 
 #include "host/signals.hpp"
 #include "host/terminal_profile.hpp"
+#include "host/utf8.hpp"
 
 namespace duelsort {
 namespace {
@@ -46,31 +47,13 @@ void write_when_ready(std::string_view text) {
 // The length of the well-formed UTF-8 character that `text` starts with, or 0 (an ASCII byte, a
 // stray continuation byte, an overlong form, a surrogate, a character cut short).
 size_t utf8_length(std::string_view text) {
-  const auto at = [text](size_t i) {
-    return i < text.size() ? static_cast<unsigned char>(text[i]) : static_cast<unsigned char>(0);
-  };
-  const unsigned char lead = at(0);
-  size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    low = lead == 0xE0 ? 0xA0 : low;
-    high = lead == 0xED ? 0x9F : high;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    low = lead == 0xF0 ? 0x90 : low;
-    high = lead == 0xF4 ? 0x8F : high;
-  } else {
-    return 0;
+  if (text.empty()) return 0;
+  const Utf8Lead lead = utf8_lead(static_cast<unsigned char>(text.front()));
+  if (lead.length == 0 || text.size() < lead.length) return 0;
+  for (size_t i = 1; i < lead.length; ++i) {
+    if (!utf8_fits(lead, i, static_cast<unsigned char>(text[i]))) return 0;
   }
-  if (at(1) < low || at(1) > high) return 0;
-  for (size_t i = 2; i < length; ++i) {
-    if (at(i) < 0x80 || at(i) > 0xBF) return 0;
-  }
-  return length;
+  return lead.length;
 }
 
 }  // namespace

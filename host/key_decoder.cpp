@@ -7,6 +7,7 @@
 #include "host/cp437.hpp"
 #include "host/terminal.hpp"
 #include "host/terminfo_keys.hpp"
+#include "host/utf8.hpp"
 
 namespace duelsort {
 namespace {
@@ -421,29 +422,21 @@ DecodeResult KeyDecoder::settle_structured() {
 
 DecodeResult KeyDecoder::feed_utf8(std::uint8_t byte) {
   const auto lead = static_cast<std::uint8_t>(pending_.empty() ? byte : pending_[0]);
-  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  const Utf8Lead form = utf8_lead(lead);
   if (pending_.empty()) {
-    if (lead < 0xC2 || lead > 0xF4) return drop();  // a stray continuation or an overlong lead
+    if (form.length == 0) return drop();  // a stray continuation or an overlong lead
     pending_.push_back(static_cast<char>(byte));
     return DecodeResult::partial;
   }
-  // The second byte's range rules out overlong forms, surrogates and code points past U+10FFFF.
-  std::uint8_t low = 0x80, high = 0xBF;
-  if (pending_.size() == 1) {
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  }
-  if (byte < low || byte > high) {
+  if (!utf8_fits(form, pending_.size(), byte)) {
     drop();
     feed(byte);
     return ready_.empty() ? DecodeResult::no_match : DecodeResult::complete;
   }
   pending_.push_back(static_cast<char>(byte));
-  if (pending_.size() < length) return DecodeResult::partial;
-  char32_t cp = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-  for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (pending_[i] & 0x3F);
+  if (pending_.size() < form.length) return DecodeResult::partial;
+  char32_t cp = lead & (form.length == 2 ? 0x1F : form.length == 3 ? 0x0F : 0x07);
+  for (size_t i = 1; i < form.length; ++i) cp = (cp << 6) | (pending_[i] & 0x3F);
   const std::uint8_t code = cp437_from_unicode(cp);
   // No code page 437 byte, or the glyph of a control code (☺ ← ♪ ⌂): typed or pasted it must not
   // act as Ctrl-A, Esc, Enter or Backspace.
