@@ -23,7 +23,6 @@ constexpr unsigned char kUtf8C1Lead = 0xC2;
 constexpr unsigned char kFirstC1 = 0x80;
 constexpr unsigned char kLastC1 = 0x9F;
 
-constexpr std::chrono::milliseconds kWaitWithoutLimit{-1};
 constexpr std::chrono::milliseconds kNoWait{0};
 
 // Whether the cursor stands past column 1 of the terminal that standard error may share.

@@ -16,7 +16,6 @@
 namespace duelsort {
 namespace {
 
-constexpr std::chrono::milliseconds kWaitWithoutLimit{-1};
 constexpr std::chrono::milliseconds kReaderRetry{100};
 
 }  // namespace

@@ -53,8 +53,6 @@ constexpr int kEndingSignals[] = {
 // Signals that mean a fault of the program: restored through the async-signal-safe path.
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
 
-constexpr std::chrono::milliseconds kNoLimit{-1};
-
 // Room for the crash handlers when the fault was a stack overflow.
 alignas(16) char g_alternate_stack[64 * 1024];
 
@@ -298,7 +296,7 @@ bool wait_for_fds(std::span<pollfd> watched, std::chrono::milliseconds timeout) 
 
 bool wait_for_room(int fd, SignalsActedOn acted_on) {
   if (g_terminating != 0) return room_while_ending(fd);
-  if (acted_on == SignalsActedOn::all) return wait_for_fd(fd, POLLOUT, kNoLimit);
+  if (acted_on == SignalsActedOn::all) return wait_for_fd(fd, POLLOUT, kWaitWithoutLimit);
   bool others = false;  // signals left for the next wait, which must be woken for them
   bool ready = false;
   for (;;) {

@@ -58,6 +58,7 @@ void reraise_terminating_signal();
 // terminating signal is ending the program it acts on none and never waits: the end goes on.
 // True when the descriptor is ready (a hang-up or an error counts: the next call reports it).
 bool wait_for_fd(int fd, short events, std::chrono::milliseconds timeout);
+inline constexpr std::chrono::milliseconds kWaitWithoutLimit{-1};
 // The same for up to kMostWatched descriptors at once (-1 for none): each entry's revents says
 // what is ready. True when any is.
 inline constexpr std::size_t kMostWatched = 3;
