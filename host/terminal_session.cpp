@@ -39,12 +39,6 @@ bool on_signal() {
   return take_break_request();
 }
 
-// A closed stream loses the bytes, nothing more; a full one is waited for as long as no
-// terminating signal comes.
-void write_to(int fd, std::string_view bytes) {
-  write_to_stream(fd, bytes);
-}
-
 }  // namespace
 
 TerminalEnvironment TerminalEnvironment::read() {
@@ -100,7 +94,7 @@ TerminalSession::~TerminalSession() {
 }
 
 void TerminalSession::write_plain(std::string_view bytes) {
-  write_to(STDOUT_FILENO, bytes);
+  write_to_stream(STDOUT_FILENO, bytes);
 }
 
 void TerminalSession::write_error_line(std::string_view line) {

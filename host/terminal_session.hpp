@@ -44,8 +44,8 @@ class TerminalSession {
   KeySource& keys() { return keys_; }
   bool input_is_terminal() const { return terminal_.input_is_terminal(); }
 
-  // Bytes for standard output when it is not the terminal: a closed or full standard output
-  // loses them, nothing more.
+  // Bytes for standard output when it is not the terminal: a closed standard output loses them,
+  // nothing more; a full one is waited for as long as no terminating signal comes.
   static void write_plain(std::string_view bytes);
   // One line for standard error, its trailing blanks left out and a line feed added.
   static void write_error_line(std::string_view line);
