@@ -14,13 +14,13 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <thread>
 
 #include "host/default_printer.hpp"
 #include "host/platform.hpp"
+#include "host/settings.hpp"
 #include "host/signals.hpp"
 
 extern char** environ;
@@ -120,9 +120,7 @@ bool group_may_run(pid_t group) {
 }  // namespace
 
 std::string printer_setting(int n) {
-  const std::string name = "DUELSORT_LPT" + std::to_string(n);
-  const char* value = std::getenv(name.c_str());
-  return value ? value : "";
+  return setting_value(("DUELSORT_LPT" + std::to_string(n)).c_str());
 }
 
 Printer::~Printer() {

@@ -1,4 +1,4 @@
-// The program's settings in the environment (DUELSORT_PAIRS, DUELSORT_PROGRESS, ...).
+// The program's settings in the environment (DUELSORT_LPTn, DUELSORT_PAIRS, ...).
 #pragma once
 
 #include <string>
