@@ -12,6 +12,7 @@ import struct
 import subprocess
 import tempfile
 import termios
+import tty
 import unittest
 
 import time
@@ -345,6 +346,41 @@ class StuckWaits(unittest.TestCase):
         self.kill_on_failure(program.pid)
         # Every key read and the program asleep: it waits to write its line. Where no process's
         # reads can be seen, a pause stands in.
+        if PROCESS_FILES:
+            wait(lambda: read_offset(program.pid, 0) == os.path.getsize(keys) and
+                 process_state(program.pid) == "S", "the program did not come to its line")
+        else:
+            time.sleep(1)
+        self.assert_ends_by(program, signal.SIGTERM)
+
+    def test_a_line_longer_than_the_room_on_a_terminal_ends_on_sigterm(self):
+        # Standard error a terminal that nobody reads, with a little room left: it polls as
+        # writable, but a blocking write of the journal's long line would wait there for ever.
+        with open(os.path.join(self.work, "LIST.TXT"), "wb") as f:
+            f.write(b"a\r\nb\r\n")
+        keys = os.path.join(self.work, "keys")
+        with open(keys, "wb") as f:
+            f.write(b"list.txt\ra")
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        tty.setraw(slave)
+        flags = fcntl.fcntl(slave, fcntl.F_GETFL)
+        fcntl.fcntl(slave, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+        try:
+            while True:
+                os.write(slave, b"x" * 1024)
+        except BlockingIOError:
+            pass
+        fcntl.fcntl(slave, fcntl.F_SETFL, flags)
+        os.read(master, 2000)
+        environment = dict(os.environ, DUELSORT_JOURNAL="/nonexistent-dir/" + "j" * 4000)
+        with open(keys, "rb") as stdin:
+            program = subprocess.Popen([BIN], stdin=stdin, stdout=subprocess.DEVNULL,
+                                       stderr=slave, cwd=self.work, env=environment,
+                                       start_new_session=True)
+        self.addCleanup(program.wait)
+        self.kill_on_failure(program.pid)
         if PROCESS_FILES:
             wait(lambda: read_offset(program.pid, 0) == os.path.getsize(keys) and
                  process_state(program.pid) == "S", "the program did not come to its line")
