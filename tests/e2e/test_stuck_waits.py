@@ -326,22 +326,16 @@ class StuckWaits(unittest.TestCase):
         self.assertEqual(process_state(program.pid), "S", "the program stopped after all")
         self.assertFalse(termios.tcgetattr(slave)[3] & termios.ICANON, "raw mode given up")
 
-    def test_the_error_line_on_a_full_standard_error_ends_on_sigterm(self):
-        # No terminal at all: the Untrapped Error line goes to standard error, a pipe that is full
-        # and that nobody reads.
+    def run_to_its_line(self, typed, stderr, env=None):
+        """The program with no terminal, `typed` as its standard input and `stderr` as its
+        standard error, once it has read every key and sleeps: it waits to write a line there."""
         keys = os.path.join(self.work, "keys")
         with open(keys, "wb") as f:
-            f.write(b"nodir\\x.txt\r")
-        if F_SETPIPE_SZ is None:
-            self.skipTest("this system cannot make a pipe small enough to fill")
-        reader, writer = os.pipe()
-        self.addCleanup(os.close, reader)
-        fcntl.fcntl(writer, F_SETPIPE_SZ, 4096)
-        os.write(writer, b"x" * 4096)
+            f.write(typed)
         with open(keys, "rb") as stdin:
             program = subprocess.Popen([BIN], stdin=stdin, stdout=subprocess.DEVNULL,
-                                       stderr=writer, cwd=self.work, start_new_session=True)
-        os.close(writer)
+                                       stderr=stderr, cwd=self.work, env=env,
+                                       start_new_session=True)
         self.addCleanup(program.wait)
         self.kill_on_failure(program.pid)
         # Every key read and the program asleep: it waits to write its line. Where no process's
@@ -351,6 +345,19 @@ class StuckWaits(unittest.TestCase):
                  process_state(program.pid) == "S", "the program did not come to its line")
         else:
             time.sleep(1)
+        return program
+
+    def test_the_error_line_on_a_full_standard_error_ends_on_sigterm(self):
+        # No terminal at all: the Untrapped Error line goes to standard error, a pipe that is full
+        # and that nobody reads.
+        if F_SETPIPE_SZ is None:
+            self.skipTest("this system cannot make a pipe small enough to fill")
+        reader, writer = os.pipe()
+        self.addCleanup(os.close, reader)
+        self.addCleanup(os.close, writer)
+        fcntl.fcntl(writer, F_SETPIPE_SZ, 4096)
+        os.write(writer, b"x" * 4096)
+        program = self.run_to_its_line(b"nodir\\x.txt\r", writer)
         self.assert_ends_by(program, signal.SIGTERM)
 
     def test_a_line_longer_than_the_room_on_a_terminal_ends_on_sigterm(self):
@@ -358,9 +365,6 @@ class StuckWaits(unittest.TestCase):
         # writable, but a blocking write of the journal's long line would wait there for ever.
         with open(os.path.join(self.work, "LIST.TXT"), "wb") as f:
             f.write(b"a\r\nb\r\n")
-        keys = os.path.join(self.work, "keys")
-        with open(keys, "wb") as f:
-            f.write(b"list.txt\ra")
         master, slave = os.openpty()
         self.addCleanup(os.close, master)
         self.addCleanup(os.close, slave)
@@ -375,17 +379,7 @@ class StuckWaits(unittest.TestCase):
         fcntl.fcntl(slave, fcntl.F_SETFL, flags)
         os.read(master, 2000)
         environment = dict(os.environ, DUELSORT_JOURNAL="/nonexistent-dir/" + "j" * 4000)
-        with open(keys, "rb") as stdin:
-            program = subprocess.Popen([BIN], stdin=stdin, stdout=subprocess.DEVNULL,
-                                       stderr=slave, cwd=self.work, env=environment,
-                                       start_new_session=True)
-        self.addCleanup(program.wait)
-        self.kill_on_failure(program.pid)
-        if PROCESS_FILES:
-            wait(lambda: read_offset(program.pid, 0) == os.path.getsize(keys) and
-                 process_state(program.pid) == "S", "the program did not come to its line")
-        else:
-            time.sleep(1)
+        program = self.run_to_its_line(b"list.txt\ra", slave, environment)
         self.assert_ends_by(program, signal.SIGTERM)
 
     def test_a_signal_ends_the_key_wait_with_only_the_wakeups_descriptors_to_spare(self):
