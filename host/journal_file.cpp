@@ -159,11 +159,65 @@ int sync_directory_of(const std::string& path) {
   return 0;
 }
 
-int rename_replacing(const std::string& from, const std::string& to) {
+int follow_links(const std::string& path, std::string& target) {
+  constexpr int kMostLinks = 40;
+  target = path;
+  for (int links = 0; links < kMostLinks; ++links) {
+    struct stat status {};
+    if (::lstat(target.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISLNK(status.st_mode)) return 0;
+    std::string to(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(target.c_str(), to.data(), to.size());
+    if (n < 0) return errno;
+    if (static_cast<std::size_t>(n) >= to.size()) return ENAMETOOLONG;  // changed meanwhile
+    to.resize(static_cast<std::size_t>(n));
+    const std::size_t slash = target.find_last_of('/');
+    if (!to.empty() && to.front() != '/' && slash != std::string::npos) {
+      to = target.substr(0, slash + 1) + to;
+    }
+    target = std::move(to);
+  }
+  return ELOOP;
+}
+
+int identity_at(const std::string& path, FileIdentity& identity) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return errno;
+  identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  return 0;
+}
+
+int standard_stream_of(const FileIdentity& identity) {
+  for (int fd = 0; fd <= 2; ++fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && static_cast<std::uint64_t>(status.st_dev) == identity.device &&
+        static_cast<std::uint64_t>(status.st_ino) == identity.inode) {
+      return fd;
+    }
+  }
+  return -1;
+}
+
+namespace {
+
+// 0 while `path` itself (not a link there) is the file `held`.
+int still_held(const std::string& path, const FileIdentity& held) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return errno;
+  const FileIdentity named{static_cast<std::uint64_t>(status.st_dev),
+                           static_cast<std::uint64_t>(status.st_ino)};
+  return named == held && !S_ISLNK(status.st_mode) ? 0 : ESTALE;
+}
+
+}  // namespace
+
+int rename_held(const std::string& from, const std::string& to, const FileIdentity& held) {
+  if (const int error = still_held(from, held)) return error;
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-int remove_file(const std::string& path) {
+int remove_held(const std::string& path, const FileIdentity& held) {
+  if (const int error = still_held(path, held)) return error;
   return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 

@@ -1,5 +1,6 @@
 // The answer journal's file on the host: opened for reading and appending, one write per append,
-// synced to the disk on demand, renamed aside or removed by name. Failures are errno values.
+// synced to the disk on demand, renamed aside or removed while its name still stands for it.
+// Failures are errno values.
 #pragma once
 
 #include <cstddef>
@@ -69,8 +70,22 @@ int cut_to(File& file, std::uint64_t length);
 // The directory that holds `path` is synced, so that a file made or renamed there stays.
 int sync_directory_of(const std::string& path);
 
-// rename(2): replaces whatever file stood at `to`.
-int rename_replacing(const std::string& from, const std::string& to);
-int remove_file(const std::string& path);
+// The name of the file `path` leads to, once symbolic links standing at its last part are
+// followed (a link to a link too; a relative link from the link's directory), whether that file
+// exists or not: a journal named through a link is the file the link leads to, and the link is
+// never renamed or removed. ELOOP after 40 links.
+int follow_links(const std::string& path, std::string& target);
+
+// The identity of the file at `path`, links followed (stat).
+int identity_at(const std::string& path, FileIdentity& identity);
+
+// Which standard stream the file `identity` is: 0, 1 or 2, the first of them; -1 for none.
+int standard_stream_of(const FileIdentity& identity);
+
+// rename(2) and unlink(2) of `path` only while the name stands for the file `held` (lstat):
+// another file there, or a link, gives ESTALE and is left as it is, and a missing one ENOENT.
+// rename replaces whatever file stood at `to`.
+int rename_held(const std::string& from, const std::string& to, const FileIdentity& held);
+int remove_held(const std::string& path, const FileIdentity& held);
 
 }  // namespace duelsort

@@ -30,8 +30,10 @@ constexpr std::string_view kOrderNameLetters = "abcdefghijklmnopqrstuvwxyz";
 
 struct AnswerJournal {
   JournalPlace place;
-  std::string path;  // the file of the list that loaded last
+  std::string path;  // the file of the list that loaded last, links followed
+  std::string name;  // the same as the user named it, for what is told
   File file;
+  FileIdentity held;  // the file open at `path` while `owned`
   bool on = false;
   // The file at `path` is this run's journal, held open and locked: off after a failure, it is
   // still removed at the normal end, and no other run takes it meanwhile.
@@ -74,21 +76,29 @@ JournalFileUse file_use(const AnswerJournal& j) {
 
 // What a failure to open or lock the journal says.
 bool refuse(AnswerJournal& j, const char* what, int error) {
-  if (error == EWOULDBLOCK) return turn_off(j, j.path + " is in use by another run", 0);
+  if (error == EWOULDBLOCK) return turn_off(j, j.name + " is in use by another run", 0);
   // FreeBSD says EMLINK where POSIX says ELOOP.
   if ((error == ELOOP || error == EMLINK) && file_use(j) == JournalFileUse::own) {
-    return turn_off(j, j.path + " is a symbolic link", 0);
+    return turn_off(j, j.name + " is a symbolic link", 0);
   }
-  return turn_off(j, what + j.path, error);
+  return turn_off(j, what + j.name, error);
+}
+
+// The open file becomes this run's journal: from here on only it is renamed or removed.
+bool hold(AnswerJournal& j, File file) {
+  if (const int error = file.identity(j.held)) return turn_off(j, "cannot read " + j.name, error);
+  j.file = std::move(file);
+  j.owned = true;
+  return true;
 }
 
 bool sync_now(AnswerJournal& j) {
   if (const int error = sync_data(j.file)) {
-    return turn_off(j, "cannot sync " + j.path, error);
+    return turn_off(j, "cannot sync " + j.name, error);
   }
   if (j.directory_unsynced) {
     if (const int error = sync_directory_of(j.path)) {
-      return turn_off(j, "cannot sync the directory of " + j.path, error);
+      return turn_off(j, "cannot sync the directory of " + j.name, error);
     }
     j.directory_unsynced = false;
   }
@@ -107,7 +117,7 @@ bool sync_due(const AnswerJournal& j) {
 bool write_header(AnswerJournal& j, const JournalHeader& header) {
   const std::string line = journal_header(header);
   if (const int error = append_once(j.file, line)) {
-    return turn_off(j, "cannot write " + j.path, error);
+    return turn_off(j, "cannot write " + j.name, error);
   }
   j.header_bytes = line.size();
   j.bytes_in_file += line.size();
@@ -117,11 +127,33 @@ bool write_header(AnswerJournal& j, const JournalHeader& header) {
 }
 
 bool create_journal(AnswerJournal& j, const JournalHeader& header) {
-  if (const int error = open_for_appending(j.path, true, j.file, file_use(j))) {
+  File file;
+  if (const int error = open_for_appending(j.path, true, file, file_use(j))) {
     return refuse(j, "cannot create ", error);
   }
-  j.owned = true;
-  return write_header(j, header);
+  return hold(j, std::move(file)) && write_header(j, header);
+}
+
+// The standard streams, the list's own file and a file that is not regular are never the
+// journal; the name must lead to the file that was opened, so that a rename or a removal later
+// touches that file alone.
+bool usable(AnswerJournal& j, const File& file) {
+  FileIdentity identity;
+  if (const int error = file.identity(identity)) return turn_off(j, "cannot read " + j.name, error);
+  static constexpr const char* kStreams[] = {"input", "output", "error"};
+  if (const int stream = standard_stream_of(identity); stream >= 0) {
+    return turn_off(j, j.name + " is the program's standard " + kStreams[stream], 0);
+  }
+  // Named like the list by a slip: taken for foreign, the list would be renamed aside and, on
+  // the next run, its journal loaded as the list and renamed over it.
+  if (const std::optional<FileIdentity> list = last_input_file(); list && identity == *list) {
+    return turn_off(j, j.name + " is the file the list was loaded from", 0);
+  }
+  if (!file.is_regular()) return turn_off(j, j.name + " is not a regular file", 0);
+  if (FileIdentity named; identity_at(j.path, named) != 0 || named != identity) {
+    return turn_off(j, "cannot tell which file " + j.name + " leads to", 0);
+  }
+  return true;
 }
 
 // Opens the file at the journal's path for `header`'s list; `replay` gets the answers to give
@@ -132,46 +164,40 @@ bool open_journal(AnswerJournal& j, const JournalHeader& header, const AnswersTa
   for (int n = 1; n <= kPrinterCount; ++n) {
     const std::string printer = printer_setting(n);
     if (!printer.empty() && printer.front() != '|' && same_file(j.path, printer)) {
-      return turn_off(j, j.path + " is the file LPT" + std::to_string(n) + " prints to", 0);
+      return turn_off(j, j.name + " is the file LPT" + std::to_string(n) + " prints to", 0);
     }
   }
   File file;
-  int error = open_for_appending(j.path, false, file, file_use(j));
+  // The name as given first: a link of the system's own (/proc/self/fd/N) leads to a file that
+  // its text does not name.
+  int error = open_for_appending(j.name, false, file, file_use(j));
   if (error == ENOENT) return create_journal(j, header);
   if (error != 0) return refuse(j, "cannot open ", error);
-  // Named like the list by a slip: taken for foreign, the list would be renamed aside and, on
-  // the next run, its journal loaded as the list and renamed over it.
-  const std::optional<FileIdentity> list = last_input_file();
-  if (FileIdentity identity; list && file.identity(identity) == 0 && identity == *list) {
-    return turn_off(j, j.path + " is the file the list was loaded from", 0);
-  }
-  if (!file.is_regular()) return turn_off(j, j.path + " is not a regular file", 0);
+  if (!usable(j, file)) return false;
   std::string bytes;
   if ((error = read_from_start(file, kMostJournalBytes, bytes)) != 0) {
-    return turn_off(j, "cannot read " + j.path, error);
+    return turn_off(j, "cannot read " + j.name, error);
   }
+  if (!hold(j, std::move(file))) return false;
   if (bytes.empty()) {  // nothing in it to keep: a journal whose first line never got written
-    j.file = std::move(file);
-    j.owned = true;
     return write_header(j, header);
   }
   const std::optional<JournalContents> contents =
       bytes.size() <= kMostJournalBytes ? parse_journal(bytes) : std::nullopt;
   if (contents && contents->header == header) {
-    j.file = std::move(file);
-    j.owned = true;
     j.answers_in_file = static_cast<long>(contents->answers.size());
     j.header_bytes = bytes.size() - contents->answers.size();
     j.bytes_in_file = bytes.size();
     replay = contents->answers.substr(0, taken(contents->answers));
     return true;
   }
-  // Renamed while still locked, so that no other run takes it for its journal meanwhile.
+  // Renamed while still locked, so that no other run takes it for its journal meanwhile; beside
+  // the file a link leads to, the link left as it is.
   const std::string old = j.path + ".old";
-  if ((error = rename_replacing(j.path, old)) != 0) {
-    return turn_off(j, "cannot rename " + j.path + " to " + old, error);
-  }
-  file.close();
+  error = rename_held(j.path, old, j.held);
+  j.owned = false;
+  j.file.close();
+  if (error != 0) return turn_off(j, "cannot rename " + j.path + " to " + old, error);
   return create_journal(j, header);
 }
 
@@ -189,7 +215,10 @@ void close_at_end() {
 bool find_journal_path(AnswerJournal& j, const JournalHeader& header) {
   using Kind = JournalPlace::Kind;
   if (j.place.kind == Kind::file) {
-    j.path = j.place.path;
+    j.name = j.place.path;
+    if (const int error = follow_links(j.name, j.path)) {
+      return turn_off(j, "cannot follow " + j.name, error);
+    }
     return true;
   }
   if (!j.place.unusable.empty()) return turn_off(j, j.place.unusable, 0);
@@ -199,6 +228,7 @@ bool find_journal_path(AnswerJournal& j, const JournalHeader& header) {
     }
   }
   j.path = j.place.path + "/" + journal_file_name(header);
+  j.name = j.path;
   return true;
 }
 
@@ -323,7 +353,7 @@ void record_answer(char answer) {
   ++j.answers_taken;
   if (!j.on || j.answers_taken <= j.answers_in_file) return;  // replayed: in the file already
   if (const int error = append_once(j.file, std::string_view(&answer, 1))) {
-    turn_off(j, "cannot write " + j.path, error);
+    turn_off(j, "cannot write " + j.name, error);
     return;
   }
   ++j.answers_in_file;
@@ -340,7 +370,7 @@ void take_back_answer() {
   if (j.answers_in_file <= j.answers_taken) return;
   const std::uint64_t length = j.header_bytes + static_cast<std::uint64_t>(j.answers_taken);
   if (const int error = cut_to(j.file, length)) {
-    turn_off(j, "cannot cut " + j.path, error);
+    turn_off(j, "cannot cut " + j.name, error);
     return;
   }
   j.answers_in_file = j.answers_taken;
@@ -361,24 +391,26 @@ void answer_journal_idle() {
 void remove_answer_journal() {
   AnswerJournal& j = journal();
   if (!j.owned) return;
-  // A journal named like the report or a printer's file now holds that output: it stays.
+  // A journal named like the report now holds that output, whatever its length: it stays. So
+  // does one that something else wrote to.
   std::uint64_t size = 0;
-  if (size_of(j.file, size) == 0 && size != j.bytes_in_file) {
+  if (opened_for_output(j.held) || (size_of(j.file, size) == 0 && size != j.bytes_in_file)) {
     close_at_end();
     if (j.problem.empty()) {
-      j.problem = "duelsort: the answer journal " + j.path +
+      j.problem = "duelsort: the answer journal " + j.name +
                   " was not removed: something else was written to it";
     }
     return;
   }
-  // Removed before the lock goes, so that no other run opens it in between and finds it gone.
-  const int error = remove_file(j.path);
+  // Removed before the lock goes, so that no other run opens it in between and finds it gone;
+  // a name that another file has taken meanwhile (another run's journal) is left to it.
+  const int error = remove_held(j.path, j.held);
   j.file.close();
   j.on = false;
   j.owned = false;
-  if (error != 0 && error != ENOENT && j.problem.empty()) {
+  if (error != 0 && error != ENOENT && error != ESTALE && j.problem.empty()) {
     j.problem =
-        "duelsort: cannot remove the answer journal " + j.path + ": " + std::strerror(error);
+        "duelsort: cannot remove the answer journal " + j.name + ": " + std::strerror(error);
   }
 }
 

@@ -193,6 +193,7 @@ struct ChannelTable {
   std::array<ChannelPrintTarget, kMaxChannel + 1> print_targets = make_print_targets();
   std::array<int, kPrinterCount> printer_columns{};
   std::optional<FileIdentity> last_input_file;
+  std::vector<FileIdentity> output_files;  // every disk file an output channel opened
   // Each printer's latest failing command, as standard error is to tell it at the end.
   std::array<std::vector<std::string>, kPrinterCount> complaints;
 };
@@ -280,8 +281,12 @@ void open_disk_file(Channel& channel, const FileName& name, ChannelMode mode) {
     channel.truncate_pending = true;
   }
   if (error != 0) raise_error(disk_open_error(error, mode), op::kOpen);
-  if (FileIdentity identity; mode == ChannelMode::input && channel.file.identity(identity) == 0) {
-    table().last_input_file = identity;
+  if (FileIdentity identity; channel.file.identity(identity) == 0) {
+    if (mode == ChannelMode::input) {
+      table().last_input_file = identity;
+    } else if (std::ranges::find(table().output_files, identity) == table().output_files.end()) {
+      table().output_files.push_back(identity);
+    }
   }
   channel.name = Text(std::string_view(name.typed_name).substr(0, kMaxTextLength));
 }
@@ -497,11 +502,16 @@ void reset_channels() {
   ChannelTable& t = table();
   t.printer_columns = {};
   t.last_input_file.reset();
+  t.output_files.clear();
   t.complaints = {};
 }
 
 std::optional<FileIdentity> last_input_file() {
   return table().last_input_file;
+}
+
+bool opened_for_output(const FileIdentity& file) {
+  return std::ranges::find(table().output_files, file) != table().output_files.end();
 }
 
 std::vector<std::string> printer_complaints() {

@@ -22,6 +22,10 @@ void close_all_channels();
 // for the answer journal); none when that channel was a device or no input channel has opened.
 std::optional<FileIdentity> last_input_file();
 
+// Whether an output channel of this run has opened the disk file `file` (a journal that a
+// report was written over).
+bool opened_for_output(const FileIdentity& file);
+
 // The lines standard error gets at the end about the printer commands that failed: for each
 // printer, its latest failure and what the command said last.
 std::vector<std::string> printer_complaints();

@@ -63,6 +63,11 @@ def pair_shown(k, items=ITEMS, pairs=PAIRS):
     return shown
 
 
+def answers_of(journal):
+    """The answers after a journal's first line."""
+    return journal.split(b"\n", 1)[1]
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read()
@@ -282,6 +287,94 @@ class JournalTest(unittest.TestCase):
         self.assertEqual(read(errors).decode().splitlines(), [
             f"duelsort: the answer journal {journal} was not removed: "
             "something else was written to it"])
+
+    def test_the_normal_end_removes_only_the_file_it_holds(self):
+        # The journal's name is taken by another run after the user removed the first run's file.
+        with self.session(self.journal) as first:
+            rs.start_list(first, "trees.txt")
+            first.type(ANSWERS[:4])
+            first.wait_until(pair_shown(4), "the first run's fifth pair")
+            os.remove(self.journal)
+            with self.session(self.journal) as second:
+                rs.start_list(second, "trees.txt")
+                second.type("BBB")
+                second.wait_until(pair_shown(3), "the second run's fourth pair")
+                theirs = read(self.journal)
+                self.assertEqual(answers_of(theirs), b"BBB")
+                first.type(ANSWERS[4:])
+                rs.wait_for_menu(first)
+                first.type("f")
+                rs.end_session(first)
+                self.assertEqual(read(self.journal), theirs, "the other run's journal stays")
+                second.type("A")
+                second.wait_until(pair_shown(4), "the second run's fifth pair")
+                self.assertEqual(answers_of(read(self.journal)), b"BBBA", "and is still written")
+
+    def test_a_report_as_long_as_the_journal_it_wrote_over_is_never_removed(self):
+        # 30 items of four characters: the report is a few bytes longer than the journal of all
+        # their pairs, which extra answers (not replayed) make up.
+        items = [f"W{k:03d}" for k in range(30)]
+        rs.write_list(self.work, "words.txt", items)
+        report_size = len(b"DUELSORT from WORDS.TXT\r\n\r\n") + 30 * len(rs.listing_line(0, "W000") + "\r\n")
+        header = f"DUELSORT journal 1 30 {list_hash(items):016x}\n".encode()
+        for name in ("DUELSORT.DAT", "duelsort.dat"):
+            with self.subTest(name):
+                journal = os.path.join(self.work, name)
+                with open(journal, "wb") as f:
+                    f.write(header + b"A" * (report_size - len(header)))
+                errors = os.path.join(self.work, "errors")
+                with self.session(name, stderr=errors) as s:
+                    rs.start_list(s, "words.txt")
+                    rs.wait_for_menu(s)  # every pair answered from the journal
+                    s.type("f")
+                    rs.end_session(s)
+                report = read(journal)
+                self.assertEqual(len(report), report_size)
+                self.assertTrue(report.startswith(b"DUELSORT from WORDS.TXT\r\n"), report[:40])
+                self.assertEqual(read(errors).decode().splitlines(), [
+                    f"duelsort: the answer journal {name} was not removed: "
+                    "something else was written to it"])
+                os.remove(journal)
+
+    def test_a_journal_setting_that_is_a_link_leaves_the_link_as_it_is(self):
+        target = os.path.join(self.work, "kept", "answers")
+        os.mkdir(os.path.dirname(target))
+        link = os.path.join(self.work, "link")
+        os.symlink(target, link)
+        for what, before in (("missing", None), ("foreign", b"my notes\n"),
+                             ("this list's", HEADER + ANSWERS[:3].encode())):
+            with self.subTest(what):
+                if before is not None:
+                    with open(target, "wb") as f:
+                        f.write(before)
+                replayed = 3 if what == "this list's" else 0
+                self.cut_short("trees.txt", ITEMS, PAIRS, ANSWERS[:5], setting=link,
+                               replayed=replayed)
+                self.assertEqual(os.readlink(link), target)
+                self.assertEqual(answers_of(read(target)), ANSWERS[:5].encode())
+                if what == "foreign":
+                    self.assertEqual(read(target + ".old"), before, "beside the file it leads to")
+                self.assertFalse(os.path.lexists(link + ".old"))
+                self.resumes("trees.txt", ITEMS, PAIRS, 5, setting=link)
+                self.assertEqual(os.readlink(link), target)
+                self.assertFalse(os.path.exists(target), "the journal the link leads to goes")
+        # A link to the program's own standard error, a file here: not the journal.
+        errors = os.path.join(self.work, "errors")
+        for setting in ("/proc/self/fd/2", "/dev/stderr"):
+            with self.subTest(setting):
+                with self.session(setting, stderr=errors) as s:
+                    rs.start_list(s, "trees.txt")
+                    s.type(ANSWERS)
+                    rs.wait_for_menu(s)
+                    s.type("f")
+                    rs.end_session(s)
+                self.assertEqual(read(errors).decode().splitlines(), [
+                    f"duelsort: the answer journal is off for this run: {setting} "
+                    "is the program's standard error"])
+                self.assertTrue(os.path.islink("/dev/stderr"))
+                self.assertFalse(os.path.lexists(errors + ".old"))
+                self.assertFalse(os.path.lexists("/dev/stderr.old"))
+                os.remove(os.path.join(self.work, "DUELSORT.DAT"))
 
     def test_a_journal_named_like_a_printers_file_is_refused(self):
         # (the journal's name, the printer's name for the same file), created by neither yet
