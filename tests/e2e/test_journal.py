@@ -358,23 +358,19 @@ class JournalTest(unittest.TestCase):
                 self.resumes("trees.txt", ITEMS, PAIRS, 5, setting=link)
                 self.assertEqual(os.readlink(link), target)
                 self.assertFalse(os.path.exists(target), "the journal the link leads to goes")
-        # A link to the program's own standard error, a file here: not the journal.
+        # A link to the program's own standard error, a file here, is not the journal. (Not
+        # /dev/stderr: a program with the fault renames the system's link.)
         errors = os.path.join(self.work, "errors")
-        for setting in ("/proc/self/fd/2", "/dev/stderr"):
-            with self.subTest(setting):
-                with self.session(setting, stderr=errors) as s:
-                    rs.start_list(s, "trees.txt")
-                    s.type(ANSWERS)
-                    rs.wait_for_menu(s)
-                    s.type("f")
-                    rs.end_session(s)
-                self.assertEqual(read(errors).decode().splitlines(), [
-                    f"duelsort: the answer journal is off for this run: {setting} "
-                    "is the program's standard error"])
-                self.assertTrue(os.path.islink("/dev/stderr"))
-                self.assertFalse(os.path.lexists(errors + ".old"))
-                self.assertFalse(os.path.lexists("/dev/stderr.old"))
-                os.remove(os.path.join(self.work, "DUELSORT.DAT"))
+        with self.session("/proc/self/fd/2", stderr=errors) as s:
+            rs.start_list(s, "trees.txt")
+            s.type(ANSWERS)
+            rs.wait_for_menu(s)
+            s.type("f")
+            rs.end_session(s)
+        self.assertEqual(read(errors).decode().splitlines(), [
+            "duelsort: the answer journal is off for this run: /proc/self/fd/2 "
+            "is the program's standard error"])
+        self.assertFalse(os.path.lexists(errors + ".old"))
 
     def test_a_journal_named_like_a_printers_file_is_refused(self):
         # (the journal's name, the printer's name for the same file), created by neither yet
