@@ -26,24 +26,31 @@ bool set(const char* value) {
 
 JournalPlace journal_place(const char* setting, const char* state_home, const char* home) {
   using Kind = JournalPlace::Kind;
-  if (set(setting) && std::string_view(setting) == "off") return {};
+  JournalPlace place;
+  if (set(home) && *home == '/') place.home = home;
+  if (set(setting) && std::string_view(setting) == "off") return place;
   if (set(setting)) {
     int error = 0;
     const bool directory = file_kind(setting, error) == FileKind::directory;
-    return {directory ? Kind::per_list : Kind::file, setting, false, {}};
+    place.kind = directory ? Kind::per_list : Kind::file;
+    place.path = setting;
+    return place;
   }
+  place.kind = Kind::per_list;
+  place.state_directory = true;
   if (set(state_home) && *state_home == '/') {
-    return {Kind::per_list, std::string(state_home) + "/" + kStateDirectoryName, true, {}};
+    place.path = std::string(state_home) + "/" + kStateDirectoryName;
+  } else if (set(home)) {
+    place.path = std::string(home) + "/.local/state/" + kStateDirectoryName;
+  } else if (set(state_home)) {
+    place.unusable =
+        "no state directory: XDG_STATE_HOME is not an absolute path and HOME is not set";
+    place.unusable_reason = "XDG_STATE_HOME is relative and HOME is not set";
+  } else {
+    place.unusable = "no state directory: neither XDG_STATE_HOME nor HOME is set";
+    place.unusable_reason = "neither XDG_STATE_HOME nor HOME is set";
   }
-  if (set(home)) {
-    return {Kind::per_list, std::string(home) + "/.local/state/" + kStateDirectoryName, true, {}};
-  }
-  return {Kind::per_list,
-          {},
-          true,
-          set(state_home)
-              ? "no state directory: XDG_STATE_HOME is not an absolute path and HOME is not set"
-              : "no state directory: neither XDG_STATE_HOME nor HOME is set"};
+  return place;
 }
 
 JournalPlace journal_place() {
@@ -93,6 +100,13 @@ int open_for_appending(const std::string& path, bool create, File& file, Journal
     return 0;
   }
   return EWOULDBLOCK;  // the name keeps changing hands
+}
+
+int open_to_read(const std::string& path, File& file) {
+  File opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+  if (!opened.is_open()) return errno;
+  file = std::move(opened);
+  return 0;
 }
 
 int read_from_start(File& file, std::size_t limit, std::string& bytes) {

@@ -23,6 +23,8 @@ struct JournalPlace {
   std::string path;
   bool state_directory = false;  // the default place: made, with its parents, when missing
   std::string unusable;          // a default place that cannot be named, and why
+  std::string unusable_reason;   // the same in at most 50 characters
+  std::string home;              // HOME when it is an absolute path, for telling paths short
 };
 
 // From DUELSORT_JOURNAL (`setting`): unset or empty, one file per list in
@@ -50,6 +52,10 @@ enum class JournalFileUse { named, own };
 // holds it, EWOULDBLOCK.
 int open_for_appending(const std::string& path, bool create, File& file,
                        JournalFileUse use = JournalFileUse::named);
+
+// Opens a list's journal in a directory of journals for reading alone (another order's, whose
+// answers are counted): never through a link, never waiting on a FIFO, nothing locked.
+int open_to_read(const std::string& path, File& file);
 
 // The file's bytes from its start, at most `limit` + 1 of them, so a caller can tell that there
 // were more than `limit`.

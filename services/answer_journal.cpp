@@ -50,6 +50,8 @@ struct AnswerJournal {
   std::chrono::steady_clock::time_point last_sync{};
   int syncs = 0;
   std::string problem;
+  std::string not_kept;  // why no answer is being kept, for row 25
+  JournalOpening opening;
 };
 
 AnswerJournal& journal() {
@@ -57,15 +59,57 @@ AnswerJournal& journal() {
   return state;
 }
 
-// Off for the rest of the run; the reason waits for the end. Always false, for the callers.
-bool turn_off(AnswerJournal& j, const std::string& what, int error) {
+// Row 25 has room for this much of a reason.
+constexpr std::size_t kMostReasonCharacters = 50;
+
+// `reason` when row 25 has room for it, else `shorter`.
+std::string fit(std::string reason, std::string_view shorter) {
+  return reason.size() <= kMostReasonCharacters ? reason : std::string(shorter);
+}
+
+// A path as row 25 tells it: the home as ~.
+std::string shown(const std::string& path) {
+  const std::string& home = journal().place.home;
+  if (home.size() > 1 && path.starts_with(home) &&
+      (path.size() == home.size() || path[home.size()] == '/')) {
+    return "~" + path.substr(home.size());
+  }
+  return path;
+}
+
+// Row 25's reason for a failing write, make, open or sync of the journal at `where`.
+std::string error_reason(int error, const std::string& where) {
+  switch (error) {
+    case ENOSPC:
+      return "disk full";
+    case EDQUOT:
+      return "disk quota reached";
+    case EFBIG:
+      return "file size limit reached";
+    case EROFS:
+      return "read-only file system";
+    default:
+      return fit("cannot write " + shown(where), "cannot write the journal");
+  }
+}
+
+// Off for the rest of the run; `what` waits for the end, `reason` is row 25's. Always false,
+// for the callers.
+bool turn_off(AnswerJournal& j, const std::string& what, int error, const std::string& reason) {
   if (j.problem.empty()) {
     j.problem = "duelsort: the answer journal is off for this run: " + what;
     if (error != 0) j.problem += std::string(": ") + std::strerror(error);
   }
+  if (j.not_kept.empty()) j.not_kept = fit(reason, "the journal cannot be used");
   if (!j.owned) j.file.close();
   j.on = false;
   return false;
+}
+
+// The directory a failure to make or write the journal is told by: a list's journals' own, or
+// the file the user named.
+std::string where_kept(const AnswerJournal& j) {
+  return j.place.kind == JournalPlace::Kind::per_list ? j.place.path : j.name;
 }
 
 // A list's own file in a directory of journals is private and never a link; a file the user
@@ -76,17 +120,21 @@ JournalFileUse file_use(const AnswerJournal& j) {
 
 // What a failure to open or lock the journal says.
 bool refuse(AnswerJournal& j, const char* what, int error) {
-  if (error == EWOULDBLOCK) return turn_off(j, j.name + " is in use by another run", 0);
+  if (error == EWOULDBLOCK) {
+    return turn_off(j, j.name + " is in use by another run", 0, "open in another run");
+  }
   // FreeBSD says EMLINK where POSIX says ELOOP.
   if ((error == ELOOP || error == EMLINK) && file_use(j) == JournalFileUse::own) {
-    return turn_off(j, j.name + " is a symbolic link", 0);
+    return turn_off(j, j.name + " is a symbolic link", 0, "a link stands in the journal's place");
   }
-  return turn_off(j, what + j.name, error);
+  return turn_off(j, what + j.name, error, error_reason(error, where_kept(j)));
 }
 
 // The open file becomes this run's journal: from here on only it is renamed or removed.
 bool hold(AnswerJournal& j, File file) {
-  if (const int error = file.identity(j.held)) return turn_off(j, "cannot read " + j.name, error);
+  if (const int error = file.identity(j.held)) {
+    return turn_off(j, "cannot read " + j.name, error, "cannot read the journal");
+  }
   j.file = std::move(file);
   j.owned = true;
   return true;
@@ -94,11 +142,12 @@ bool hold(AnswerJournal& j, File file) {
 
 bool sync_now(AnswerJournal& j) {
   if (const int error = sync_data(j.file)) {
-    return turn_off(j, "cannot sync " + j.name, error);
+    return turn_off(j, "cannot sync " + j.name, error, error_reason(error, where_kept(j)));
   }
   if (j.directory_unsynced) {
     if (const int error = sync_directory_of(j.path)) {
-      return turn_off(j, "cannot sync the directory of " + j.name, error);
+      return turn_off(j, "cannot sync the directory of " + j.name, error,
+                      error_reason(error, where_kept(j)));
     }
     j.directory_unsynced = false;
   }
@@ -117,7 +166,7 @@ bool sync_due(const AnswerJournal& j) {
 bool write_header(AnswerJournal& j, const JournalHeader& header) {
   const std::string line = journal_header(header);
   if (const int error = append_once(j.file, line)) {
-    return turn_off(j, "cannot write " + j.name, error);
+    return turn_off(j, "cannot write " + j.name, error, error_reason(error, where_kept(j)));
   }
   j.header_bytes = line.size();
   j.bytes_in_file += line.size();
@@ -139,19 +188,26 @@ bool create_journal(AnswerJournal& j, const JournalHeader& header) {
 // touches that file alone.
 bool usable(AnswerJournal& j, const File& file) {
   FileIdentity identity;
-  if (const int error = file.identity(identity)) return turn_off(j, "cannot read " + j.name, error);
+  if (const int error = file.identity(identity)) {
+    return turn_off(j, "cannot read " + j.name, error, "cannot read the journal");
+  }
   static constexpr const char* kStreams[] = {"input", "output", "error"};
   if (const int stream = standard_stream_of(identity); stream >= 0) {
-    return turn_off(j, j.name + " is the program's standard " + kStreams[stream], 0);
+    const std::string standard = std::string("standard ") + kStreams[stream];
+    return turn_off(j, j.name + " is the program's " + standard, 0, "the journal is " + standard);
   }
   // Named like the list by a slip: taken for foreign, the list would be renamed aside and, on
   // the next run, its journal loaded as the list and renamed over it.
   if (const std::optional<FileIdentity> list = last_input_file(); list && identity == *list) {
-    return turn_off(j, j.name + " is the file the list was loaded from", 0);
+    return turn_off(j, j.name + " is the file the list was loaded from", 0,
+                    "the journal is the list's own file");
   }
-  if (!file.is_regular()) return turn_off(j, j.name + " is not a regular file", 0);
+  if (!file.is_regular()) {
+    return turn_off(j, j.name + " is not a regular file", 0, "the journal is not a regular file");
+  }
   if (FileIdentity named; identity_at(j.path, named) != 0 || named != identity) {
-    return turn_off(j, "cannot tell which file " + j.name + " leads to", 0);
+    return turn_off(j, "cannot tell which file " + j.name + " leads to", 0,
+                    "the journal's link cannot be followed");
   }
   return true;
 }
@@ -164,7 +220,8 @@ bool open_journal(AnswerJournal& j, const JournalHeader& header, const AnswersTa
   for (int n = 1; n <= kPrinterCount; ++n) {
     const std::string printer = printer_setting(n);
     if (!printer.empty() && printer.front() != '|' && same_file(j.path, printer)) {
-      return turn_off(j, j.name + " is the file LPT" + std::to_string(n) + " prints to", 0);
+      const std::string printer_file = "the file LPT" + std::to_string(n) + " prints to";
+      return turn_off(j, j.name + " is " + printer_file, 0, "the journal is " + printer_file);
     }
   }
   File file;
@@ -176,7 +233,7 @@ bool open_journal(AnswerJournal& j, const JournalHeader& header, const AnswersTa
   if (!usable(j, file)) return false;
   std::string bytes;
   if ((error = read_from_start(file, kMostJournalBytes, bytes)) != 0) {
-    return turn_off(j, "cannot read " + j.name, error);
+    return turn_off(j, "cannot read " + j.name, error, "cannot read the journal");
   }
   if (!hold(j, std::move(file))) return false;
   if (bytes.empty()) {  // nothing in it to keep: a journal whose first line never got written
@@ -197,7 +254,11 @@ bool open_journal(AnswerJournal& j, const JournalHeader& header, const AnswersTa
   error = rename_held(j.path, old, j.held);
   j.owned = false;
   j.file.close();
-  if (error != 0) return turn_off(j, "cannot rename " + j.path + " to " + old, error);
+  if (error != 0) {
+    return turn_off(
+        j, "cannot rename " + j.path + " to " + old, error,
+        fit("cannot rename " + shown(j.path) + " aside", "cannot rename the file aside"));
+  }
   return create_journal(j, header);
 }
 
@@ -217,19 +278,37 @@ bool find_journal_path(AnswerJournal& j, const JournalHeader& header) {
   if (j.place.kind == Kind::file) {
     j.name = j.place.path;
     if (const int error = follow_links(j.name, j.path)) {
-      return turn_off(j, "cannot follow " + j.name, error);
+      return turn_off(j, "cannot follow " + j.name, error, "the journal's link cannot be followed");
     }
     return true;
   }
-  if (!j.place.unusable.empty()) return turn_off(j, j.place.unusable, 0);
+  if (!j.place.unusable.empty()) return turn_off(j, j.place.unusable, 0, j.place.unusable_reason);
   if (j.place.state_directory) {
     if (const int error = make_directories(j.place.path)) {
-      return turn_off(j, "cannot make the directory " + j.place.path, error);
+      return turn_off(j, "cannot make the directory " + j.place.path, error,
+                      error_reason(error, j.place.path));
     }
   }
   j.path = j.place.path + "/" + journal_file_name(header);
   j.name = j.path;
   return true;
+}
+
+// The answers of the other order's journal of the list `header` names, when it has one in the
+// same directory: read only, never locked, renamed or written.
+int other_order_answers(const AnswerJournal& j, const JournalHeader& header) {
+  JournalHeader other = header;
+  other.order = other_journal_order(header.order);
+  File file;
+  if (open_to_read(j.place.path + "/" + journal_file_name(other), file) != 0) return 0;
+  std::string bytes;
+  if (!file.is_regular() || read_from_start(file, kMostJournalBytes, bytes) != 0) return 0;
+  const std::optional<JournalContents> contents =
+      bytes.size() <= kMostJournalBytes ? parse_journal(bytes) : std::nullopt;
+  if (!contents || contents->header != other) return 0;
+  // No order asks more than every pair; a longer journal replays only that many.
+  const std::size_t n = static_cast<std::size_t>(header.item_count);
+  return static_cast<int>(std::min(contents->answers.size(), n * (n - 1) / 2));
 }
 
 void append_hex(std::string& out, std::uint64_t value) {
@@ -326,8 +405,14 @@ void begin_answer_journal(std::span<const Text> items, std::string_view order,
   j.last_sync = clock().monotonic();
   const JournalHeader header{static_cast<int>(items.size()), list_hash(items), std::string(order)};
   std::string replay;
+  j.opening = {};
   if (!find_journal_path(j, header) || !open_journal(j, header, taken, replay)) return;
   j.on = true;
+  j.opening.replayed = static_cast<int>(replay.size());
+  if (j.answers_in_file == 0 && j.place.kind == JournalPlace::Kind::per_list) {
+    j.opening.other_order = other_journal_order(header.order);
+    j.opening.other_order_answers = other_order_answers(j, header);
+  }
   if (!j.end_action_added) {
     add_end_action(close_at_end);
     j.end_action_added = true;
@@ -353,7 +438,7 @@ void record_answer(char answer) {
   ++j.answers_taken;
   if (!j.on || j.answers_taken <= j.answers_in_file) return;  // replayed: in the file already
   if (const int error = append_once(j.file, std::string_view(&answer, 1))) {
-    turn_off(j, "cannot write " + j.name, error);
+    turn_off(j, "cannot write " + j.name, error, error_reason(error, where_kept(j)));
     return;
   }
   ++j.answers_in_file;
@@ -370,7 +455,7 @@ void take_back_answer() {
   if (j.answers_in_file <= j.answers_taken) return;
   const std::uint64_t length = j.header_bytes + static_cast<std::uint64_t>(j.answers_taken);
   if (const int error = cut_to(j.file, length)) {
-    turn_off(j, "cannot cut " + j.name, error);
+    turn_off(j, "cannot cut " + j.name, error, error_reason(error, where_kept(j)));
     return;
   }
   j.answers_in_file = j.answers_taken;
@@ -416,6 +501,18 @@ void remove_answer_journal() {
 
 std::string answer_journal_problem() {
   return journal().problem;
+}
+
+std::string_view other_journal_order(std::string_view order) {
+  return order.empty() ? "fewest" : "";
+}
+
+JournalOpening answer_journal_opening() {
+  return journal().opening;
+}
+
+std::string answer_journal_not_kept() {
+  return journal().not_kept;
 }
 
 AnswerJournalStatus answer_journal_status() {

@@ -1,8 +1,8 @@
 // The answer journal: every A or B answer of the pairwise choices is kept in a file as it is
 // given, so that a run that ends early (a closed terminal, a kill, an untrapped error) loses
 // none; the next run with the same list replays them and goes on from the first pair not
-// answered. It is kept by default, one file per list in the state directory. Its troubles never
-// reach the screen: they turn it off and are told at the end.
+// answered. It is kept by default, one file per list in the state directory. Its troubles turn
+// it off: they are told at the end, and row 25 of the pairs tells why no answer is kept.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +78,25 @@ void remove_answer_journal();
 
 // "" or the one line that standard error gets at the end, after the terminal is given back.
 std::string answer_journal_problem();
+
+// The order whose journal of a list is the other one beside `order`'s: every pair's ("") and
+// the fewest ("fewest").
+std::string_view other_journal_order(std::string_view order);
+
+// What row 25 tells at the first pair shown after loading (after begin_answer_journal).
+struct JournalOpening {
+  int replayed = 0;             // answers put ahead of the keyboard from this list's journal
+  int other_order_answers = 0;  // this order has none; the other order's journal has these
+  std::string other_order;      // that order's name: "" (every pair) or "fewest"
+};
+JournalOpening answer_journal_opening();
+
+// "" while the journal works, or when it is off by choice (DUELSORT_JOURNAL=off, or the
+// default journal with a standard input that is not a terminal); else why no answer is being
+// kept, in at most 50 characters, for row 25: "open in another run",
+// "cannot write ~/.local/state/duelsort", "disk full", ... It becomes non-empty at the
+// answer where a working journal fails, and stays so.
+std::string answer_journal_not_kept();
 
 // A test hook: what the journal holds and how often it was synced.
 struct AnswerJournalStatus {

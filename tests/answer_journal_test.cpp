@@ -2,7 +2,9 @@
 // file and does with it, the one write per answer, the syncs, and the troubles that turn it off.
 #include "services/answer_journal.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "channel_test_support.hpp"
@@ -385,10 +388,11 @@ TEST_F(Journal, AFullDiskPartWayTurnsItOffAndKeepsWhatWasWritten) {
     const bool said = answer_journal_problem().find("cannot write") != std::string::npos &&
                       answer_journal_problem().find(std::strerror(full)) != std::string::npos;
     const bool kept = read_file(path()).size() == 4096;
+    const bool told = answer_journal_not_kept() == "disk full";
     // The run goes on to its normal end: the journal of this list goes, off or not.
     remove_answer_journal();
     const bool removed = !std::filesystem::exists(path());
-    ::_exit(on_before && off && said && kept && removed ? 0 : 1);
+    ::_exit(on_before && off && said && kept && told && removed ? 0 : 1);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -453,6 +457,7 @@ TEST_F(Journal, WithoutASettingNothingIsReadOrWritten) {
   EXPECT_EQ(file(), kFruitHeader + "AB");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 1);
   EXPECT_EQ(answer_journal_problem(), "");
+  EXPECT_EQ(answer_journal_not_kept(), "") << "off by choice";
 }
 
 // One file a list and order in a directory of journals; the state directory is made with its
@@ -511,6 +516,69 @@ TEST_F(Journal, ALinkInADirectoryOfJournalsIsNotFollowed) {
     EXPECT_EQ(answer_journal_problem(), "duelsort: the answer journal is off for this run: " +
                                             named.string() + " is a symbolic link");
   }
+}
+
+// What row 25 is told at the first pair: the answers replayed, or, when this order has none,
+// the other order's answers of the list, counted from its file without a change to it.
+TEST_F(Journal, TheOpeningCountsTheReplayedAnswersOrTheOtherOrdersOnes) {
+  JournalPlace place;
+  place.kind = JournalPlace::Kind::per_list;
+  place.path = (scratch / "state").string();
+  std::filesystem::create_directory(place.path);
+  const std::vector<Text> list = texts(kFruit);
+  const std::filesystem::path fewest = scratch / "state" / "b7c3675784f04eb1.fewest.journal";
+  const std::string kept = "DUELSORT journal 1 4 b7c3675784f04eb1 fewest\nABBBBBBBBB";
+  write_file(fewest, kept);
+  const auto opening = [&](std::string_view order) {
+    start_answer_journal(place);
+    begin_answer_journal(list, order, every_pair(4));
+    const JournalOpening o = answer_journal_opening();
+    return std::tuple(o.replayed, o.other_order_answers, o.other_order);
+  };
+  EXPECT_EQ(opening(""), std::tuple(0, 6, std::string("fewest"))) << "at most every pair";
+  EXPECT_EQ(read_file(fewest), kept);
+  record_answer('A');
+  EXPECT_EQ(opening(""), std::tuple(1, 0, std::string())) << "this order's answers";
+  EXPECT_EQ(polled(3), "A");
+  EXPECT_EQ(opening("fewest"), std::tuple(6, 0, std::string()));
+  EXPECT_EQ(polled(10), "ABBBBB");
+  remove_answer_journal();
+  EXPECT_FALSE(exists(fewest.string()));
+  std::filesystem::remove(scratch / "state" / "b7c3675784f04eb1.journal");
+  EXPECT_EQ(opening(""), std::tuple(0, 0, std::string("fewest"))) << "nothing else kept";
+  write_file(scratch / "elsewhere", kept);
+  std::filesystem::create_symlink(scratch / "elsewhere", fewest);
+  EXPECT_EQ(opening(""), std::tuple(0, 0, std::string("fewest"))) << "never through a link";
+  EXPECT_EQ(answer_journal_not_kept(), "");
+}
+
+// Row 25's reason, from the first pair or from the answer where a working journal fails.
+TEST_F(Journal, WhyNoAnswerIsKeptFitsRowTwentyFive) {
+  write_file(scratch / "a-file", "");
+  JournalPlace unmade;
+  unmade.kind = JournalPlace::Kind::per_list;
+  unmade.path = (scratch / "a-file" / "duelsort").string();
+  unmade.state_directory = true;
+  unmade.home = scratch.path().string();
+  start_answer_journal(unmade);
+  begin();
+  EXPECT_EQ(answer_journal_not_kept(), "cannot write ~/a-file/duelsort");
+  start_answer_journal(journal_place(nullptr, nullptr, nullptr));
+  begin();
+  EXPECT_EQ(answer_journal_not_kept(), "neither XDG_STATE_HOME nor HOME is set");
+  unmade.path = (scratch / "a-file" / std::string(60, 'x') / "duelsort").string();
+  start_answer_journal(unmade);
+  begin();
+  EXPECT_EQ(answer_journal_not_kept(), "cannot write the journal");
+
+  write_file(path(), kFruitHeader + "AB");
+  File held(::open(path().c_str(), O_RDWR));  // another run's
+  ASSERT_EQ(::flock(held.fd(), LOCK_EX | LOCK_NB), 0);
+  start_journal_at(path());
+  begin();
+  EXPECT_EQ(answer_journal_not_kept(), "open in another run");
+  EXPECT_EQ(answer_journal_problem(), "duelsort: the answer journal is off for this run: " +
+                                          path() + " is in use by another run");
 }
 
 TEST_F(Journal, AnAnswerTakenBackLeavesTheFileAndIsSyncedAsAnAnswerIs) {
