@@ -39,7 +39,7 @@ std::string find_on_path(std::string_view command, const char* search_path) {
     const size_t end = std::min(path.find(':', start), path.size());
     // An empty entry is the current directory, as the shell reads it.
     const std::string directory = end > start ? path.substr(start, end - start) : ".";
-    const std::string candidate = directory + "/" + std::string(command);
+    std::string candidate = directory + "/" + std::string(command);
     if (is_executable_file(candidate)) return candidate;
     if (end == path.size()) return {};
     start = end + 1;
@@ -49,8 +49,9 @@ std::string find_on_path(std::string_view command, const char* search_path) {
 DefaultPrinter default_printer(int n, const std::string& device_directory,
                                const char* search_path) {
   const std::string unit = "lp" + std::to_string(n - 1);
-  for (const std::string& device :
-       {device_directory + "/" + unit, device_directory + "/usb/" + unit}) {
+  for (const char* folder : {"/", "/usb/"}) {
+    std::string device = device_directory;
+    device.append(folder).append(unit);
     if (exists(device)) return {DefaultPrinter::Kind::device, device};
   }
   if (!find_on_path(kSpooler, search_path).empty()) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/keys.hpp"
@@ -25,6 +26,7 @@ class KeyTable {
 
   void add(std::string sequence, TermInput input) { sequences_[std::move(sequence)] = input; }
   const std::map<std::string, TermInput>& sequences() const { return sequences_; }
+  std::map<std::string, TermInput> take_sequences() && { return std::move(sequences_); }
 
  private:
   std::map<std::string, TermInput> sequences_;

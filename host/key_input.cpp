@@ -17,7 +17,7 @@ constexpr int kMostDiscardReads = 64;
 
 int poll_timeout(milliseconds wait) {
   if (wait < milliseconds(0)) return -1;
-  return static_cast<int>(std::min<milliseconds::rep>(wait.count(), 1000 * 60 * 60));
+  return static_cast<int>(std::min<milliseconds>(wait, std::chrono::hours(1)).count());
 }
 
 }  // namespace

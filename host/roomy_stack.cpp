@@ -9,7 +9,8 @@
 namespace duelsort {
 namespace {
 
-constexpr std::size_t kRoomyStack = 1024 * 1024;  // pages that are never touched cost nothing
+// Pages that are never touched cost nothing.
+constexpr std::size_t kRoomyStack = std::size_t{1024} * 1024;
 
 struct Job {
   const std::function<void()>* work;

@@ -10,6 +10,7 @@ namespace duelsort {
 
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenColumns = 80;
+inline constexpr std::size_t kScreenCells = std::size_t{kScreenRows} * kScreenColumns;
 
 // The 16 PC colours; a foreground past 15 is the same colour blinking (kBlinking + colour).
 inline constexpr int kBlack = 0;
@@ -43,7 +44,7 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
-using ScreenCells = std::array<Cell, kScreenRows * kScreenColumns>;
+using ScreenCells = std::array<Cell, kScreenCells>;
 
 enum class CursorShape { hidden, underline, block };
 

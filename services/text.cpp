@@ -52,7 +52,7 @@ Text& Text::operator=(const Text& other) {
   return *this;
 }
 
-Text& Text::operator=(Text&& other) {
+Text& Text::operator=(Text&& other) {  // NOLINT(performance-noexcept-move-constructor)
   if (this != &other) {
     Text taken = other.charged_ ? std::move(other) : Text(other.bytes());
     swap_texts(*this, taken);
@@ -80,7 +80,7 @@ bool texts_equal(const Text& a, const Text& b) noexcept {
 Text concat_texts(const Text& a, const Text& b) {
   if (a.length() + b.length() > kMaxTextLength) raise_error(kIllegalFunctionCall, op::kConcat);
   std::string joined;
-  joined.reserve(static_cast<size_t>(a.length() + b.length()));
+  joined.reserve(static_cast<size_t>(a.length()) + static_cast<size_t>(b.length()));
   joined.append(a.bytes()).append(b.bytes());
   return Text(joined);
 }

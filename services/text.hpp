@@ -37,8 +37,8 @@ class Text {
   Text(Text&& other) noexcept;
   Text& operator=(const Text& other);  // on error 14 the variable keeps its old text
   // A literal assigned is copied into the store (14 when it does not fit); any other text is
-  // taken over.
-  Text& operator=(Text&& other);
+  // taken over. Copying a literal can raise 14, so this move is not noexcept.
+  Text& operator=(Text&& other);  // NOLINT(performance-noexcept-move-constructor)
   ~Text();
 
   int length() const noexcept { return static_cast<int>(bytes_.size()); }

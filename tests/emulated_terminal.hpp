@@ -61,7 +61,7 @@ class EmulatedTerminal {
   ::testing::AssertionResult cell_shows(int row, int column, Cell cell) const;
 
   TerminalProfile p_;
-  std::array<TermCell, kScreenRows * kScreenColumns> cells_{};
+  std::array<TermCell, kScreenCells> cells_{};
   int row_ = 1, column_ = 1;
   bool wrap_pending_ = false;
   Look now_;
