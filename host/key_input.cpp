@@ -14,6 +14,9 @@ using std::chrono::milliseconds;
 constexpr size_t kReadChunk = 4096;
 // discard() drains what the terminal holds; a bound keeps a flood from holding it there.
 constexpr int kMostDiscardReads = 64;
+// The keys a write's wait reads ahead of the program: past this many the rest wait in the
+// terminal, so that a flood typed while a frame waits cannot grow the queue without end.
+constexpr size_t kMostKeysAhead = kReadChunk;
 
 int poll_timeout(milliseconds wait) {
   if (wait < milliseconds(0)) return -1;
@@ -67,6 +70,20 @@ void FdKeySource::discard() {
     const ssize_t n = read(fd_, buffer_.data(), buffer_.size());
     if (n <= 0) return;
   }
+}
+
+int FdKeySource::watched_fd() const {
+  // A redirected input has no timing to keep, and is not read ahead of the program.
+  return terminal_ && !at_end_ && queue_.size() < kMostKeysAhead ? fd_ : -1;
+}
+
+milliseconds FdKeySource::due_in() const {
+  return watched_fd() >= 0 ? wait_for_decoder(kWaitForever) : kWaitForever;
+}
+
+void FdKeySource::take(bool readable) {
+  if (readable) read_input();
+  settle_decoder();
 }
 
 FdKeySource::Readiness FdKeySource::wait_readable(milliseconds timeout) {

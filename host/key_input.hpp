@@ -9,6 +9,7 @@
 
 #include "host/clock.hpp"
 #include "host/key_decoder.hpp"
+#include "host/nonblocking_output.hpp"
 
 namespace duelsort {
 
@@ -33,7 +34,9 @@ class KeySource {
 // Called when the signal wake-up descriptor is readable; true when a Ctrl-Break (SIGINT) came.
 using SignalCheck = std::function<bool()>;
 
-class FdKeySource final : public KeySource {
+// As an InputDuringWrites, a terminal's source reads the keys typed while a write waits for room
+// and settles a lone Esc at its deadline there, as a key wait would.
+class FdKeySource final : public KeySource, public InputDuringWrites {
  public:
   // `terminal`: bytes go through `decoder`; otherwise each byte is the key of its code.
   // `wakeup_fd` (or -1) is polled beside `input_fd`, and `on_signal` runs when it is readable.
@@ -44,6 +47,10 @@ class FdKeySource final : public KeySource {
 
   KeyWait next_key(KeyPress& key, std::chrono::milliseconds timeout) override;
   void discard() override;
+
+  int watched_fd() const override;
+  std::chrono::milliseconds due_in() const override;
+  void take(bool readable) override;
 
  private:
   enum class Readiness { input, signal, timeout };

@@ -31,7 +31,31 @@ int reopen_non_blocking(int fd, const struct stat& original) {
   return -1;
 }
 
+InputDuringWrites* g_input = nullptr;
+// A wait inside take() (the end that a hang-up of the input starts) reads nothing more.
+bool g_taking = false;
+
 }  // namespace
+
+void set_input_during_writes(InputDuringWrites* input) {
+  g_input = input;
+}
+
+bool wait_for_room_reading_input(int fd, SignalsActedOn acted_on) {
+  for (;;) {
+    InputDuringWrites* input = g_taking ? nullptr : g_input;
+    const int input_fd = input ? input->watched_fd() : -1;
+    const auto limit = input ? input->due_in() : kWaitWithoutLimit;
+    const RoomWait woke = wait_for_room_or_input(fd, acted_on, input_fd, limit);
+    if (woke == RoomWait::room) return true;
+    if (woke == RoomWait::given_up || input == nullptr) return false;
+    struct Taking {
+      Taking() { g_taking = true; }
+      ~Taking() { g_taking = false; }
+    } taking;
+    input->take(woke == RoomWait::input);
+  }
+}
 
 NonBlockingOutput::NonBlockingOutput(int fd) : fd_(fd) {
   const int flags = ::fcntl(fd, F_GETFL);
@@ -82,7 +106,7 @@ int write_to_stream(int fd, std::string_view bytes) {
     const int error = out.write_some(bytes.data(), bytes.size(), written);
     bytes.remove_prefix(written);
     if (error != EAGAIN && error != EWOULDBLOCK && error != 0) return error;
-    if (error != 0 && !wait_for_room(out.fd(), SignalsActedOn::all)) return ETIMEDOUT;
+    if (error != 0 && !wait_for_room_reading_input(out.fd(), SignalsActedOn::all)) return ETIMEDOUT;
   }
   return 0;
 }

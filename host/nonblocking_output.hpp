@@ -3,8 +3,11 @@
 // signal can end.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string_view>
+
+#include "host/signals.hpp"
 
 namespace duelsort {
 
@@ -36,6 +39,25 @@ class NonBlockingOutput {
 // the errno. Safe in a signal handler.
 int write_without_blocking(int fd, bool per_write, const void* bytes, std::size_t size,
                            std::size_t& written);
+
+// What is read while a write waits for room: the terminal's keys, so that the silence after an
+// Esc typed while a frame waits is seen as a key wait sees it.
+class InputDuringWrites {
+ public:
+  virtual ~InputDuringWrites() = default;
+  // The descriptor to read now (-1: none), and how long a wait may last before take() is owed
+  // (negative: no limit).
+  virtual int watched_fd() const = 0;
+  virtual std::chrono::milliseconds due_in() const = 0;
+  // A wait woke because the descriptor is readable (`readable`) or the due time came.
+  virtual void take(bool readable) = 0;
+};
+
+// What every wait for room reads meanwhile from now on; nullptr: nothing.
+void set_input_during_writes(InputDuringWrites* input);
+
+// wait_for_room, reading meanwhile what set_input_during_writes() named.
+bool wait_for_room_reading_input(int fd, SignalsActedOn acted_on);
 
 // Writes all of `bytes` to standard output or standard error, waiting for room through the
 // signals' wait (so a terminating signal ends the program from there, and at its end a stream

@@ -295,26 +295,49 @@ bool wait_for_fds(std::span<pollfd> watched, std::chrono::milliseconds timeout) 
 }
 
 bool wait_for_room(int fd, SignalsActedOn acted_on) {
-  if (g_terminating != 0) return room_while_ending(fd);
-  if (acted_on == SignalsActedOn::all) return wait_for_fd(fd, POLLOUT, kWaitWithoutLimit);
+  return wait_for_room_or_input(fd, acted_on, -1, kWaitWithoutLimit) == RoomWait::room;
+}
+
+RoomWait wait_for_room_or_input(int fd, SignalsActedOn acted_on, int input_fd,
+                                std::chrono::milliseconds limit) {
+  if (g_terminating != 0) return room_while_ending(fd) ? RoomWait::room : RoomWait::given_up;
+  const bool limited = limit >= std::chrono::milliseconds(0);
+  if (acted_on == SignalsActedOn::all) {
+    pollfd watched[2] = {{fd, POLLOUT, 0}, {input_fd, POLLIN, 0}};
+    wait_for_fds(watched, limit);
+    if (watched[0].revents != 0) return RoomWait::room;
+    if (watched[1].revents != 0) return RoomWait::input;
+    return limited ? RoomWait::limit : RoomWait::given_up;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   bool others = false;  // signals left for the next wait, which must be woken for them
-  bool ready = false;
+  RoomWait result = RoomWait::given_up;
   for (;;) {
-    pollfd watch[2] = {{fd, POLLOUT, 0}, {g_wakeup, POLLIN, 0}};
-    const int n = ::poll(watch, 2, -1);
+    pollfd watch[3] = {{fd, POLLOUT, 0}, {input_fd, POLLIN, 0}, {g_wakeup, POLLIN, 0}};
+    int wait = -1;
+    if (limited) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      wait = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+    }
+    const int n = ::poll(watch, 3, wait);
     if (n < 0 && errno != EINTR) break;
-    if (watch[1].revents != 0 || g_pending != 0) {
+    if (watch[2].revents != 0 || g_pending != 0) {
       drain_signal_wakeup();
       if (g_terminate != 0) handle_pending_signals();  // does not return
       others = true;
     }
-    if (n > 0 && watch[0].revents != 0) {
-      ready = true;
+    if (n > 0 && (watch[0].revents != 0 || watch[1].revents != 0)) {
+      result = watch[0].revents != 0 ? RoomWait::room : RoomWait::input;
+      break;
+    }
+    if (n == 0) {
+      result = RoomWait::limit;
       break;
     }
   }
   if (others || g_break != 0) wake();
-  return ready;
+  return result;
 }
 
 void take_hang_up() {

@@ -78,6 +78,13 @@ enum class SignalsActedOn { all, terminating_only };
 inline constexpr std::chrono::milliseconds kEndingWriteLimit{300};
 bool wait_for_room(int fd, SignalsActedOn acted_on);
 
+// The same wait, which also ends when `input_fd` (-1: none) has bytes to read or `limit` has
+// passed (negative: no limit), so that the terminal's input can be read while a frame waits.
+// given_up: what wait_for_room's false means.
+enum class RoomWait { room, input, limit, given_up };
+RoomWait wait_for_room_or_input(int fd, SignalsActedOn acted_on, int input_fd,
+                                std::chrono::milliseconds limit);
+
 // A hang-up of the terminal seen before its SIGHUP (the end of its input, a write refused with
 // EIO): the program ends as SIGHUP ends it. Returns when it cannot: SIGHUP was ignored at start
 // (nohup), or the program is ending already.

@@ -85,12 +85,18 @@ TerminalSession::TerminalSession()
   terminal_.register_for_emergency();
   set_emergency_restore(&emergency_restore_terminal);
   terminal_.enter_raw_mode();
+  if (terminal_.input_is_terminal()) set_input_during_writes(&keys_);
 }
 
 TerminalSession::~TerminalSession() {
+  leave_keys_unread();
   terminal_.restore();
   // Told only now: written at the start, it would have been cleared away with the screen.
   for (const std::string& line : signals_.problems) write_error_line(line);
+}
+
+void TerminalSession::leave_keys_unread() {
+  set_input_during_writes(nullptr);
 }
 
 void TerminalSession::write_plain(std::string_view bytes) {

@@ -44,6 +44,10 @@ class TerminalSession {
   KeySource& keys() { return keys_; }
   bool input_is_terminal() const { return terminal_.input_is_terminal(); }
 
+  // From the end on, the keys typed while a frame waits are left in the terminal, for whatever
+  // reads it after the program; until then the key source reads them as they come.
+  void leave_keys_unread();
+
   // Bytes for standard output when it is not the terminal: a closed standard output loses them,
   // nothing more; a full one is waited for as long as no terminating signal comes.
   static void write_plain(std::string_view bytes);

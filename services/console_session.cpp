@@ -63,6 +63,7 @@ void ConsoleSession::restore_console() {
   ending_ = true;
   if (restored_) return;
   restored_ = true;
+  terminal_.leave_keys_unread();  // what is typed now is for the shell that follows
   present_console();
   const bool in_first_column = terminal_.presenter().park_cursor();
   terminal_.terminal().restore();

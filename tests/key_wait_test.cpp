@@ -143,5 +143,79 @@ TEST(KeyWait, ASequenceCutByAReadIsFinishedFromWhatWaitsAfterTheDeadline) {
   EXPECT_EQ(keys, typed);
 }
 
+// While a frame waits for the terminal, the wait reads the keys as they come and takes them again
+// at a pending Esc's due time: an Esc whose next byte came later than the delay stays the Esc key,
+// while what came within it, or already waits at the due time, still makes one key.
+TEST(KeyWait, KeysReadWhileAWriteWaitsKeepTheirTiming) {
+  struct Wake {
+    std::chrono::milliseconds at;
+    std::string_view arrived;  // written just before the wake-up
+    bool readable;             // false: the wait woke at the due time
+  };
+  struct Case {
+    const char* what;
+    std::vector<Wake> wakes;
+    std::vector<KeyPress> keys;
+  };
+  const KeyPress esc = KeyPress::character(0x1B);
+  const std::vector<Case> cases = {
+      {"a key 300 ms after a lone Esc",
+       {{0ms, "b\x1b", true}, {50ms, "", false}, {300ms, "a", true}},
+       {KeyPress::character('b'), esc, KeyPress::character('a')}},
+      {"a key within the delay",
+       {{0ms, "b\x1b", true}, {20ms, "a", true}},
+       {KeyPress::character('b'), KeyPress::extended(kScanAltA)}},
+      {"the rest of a sequence waiting at the due time",
+       {{0ms, "\x1b", true}, {300ms, "[A", false}},
+       {KeyPress::extended(kScanUp)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pipe input;
+    FakeClock clock;
+    FdKeySource source(input.read_end, true, KeyDecoder(KeyTable::built_in(), 50ms), -1, nullptr,
+                       clock);
+    ASSERT_EQ(source.watched_fd(), input.read_end);
+    EXPECT_EQ(source.due_in(), kWaitForever) << "nothing pending: no timed wake-up";
+    for (const Wake& wake : c.wakes) {
+      clock.sleep_for(wake.at - clock.elapsed());
+      if (!wake.arrived.empty()) input.write_bytes(wake.arrived);
+      source.take(wake.readable);
+    }
+    std::vector<KeyPress> keys;
+    KeyPress key;
+    while (source.next_key(key, 0ms) == KeyWait::key) keys.push_back(key);
+    EXPECT_EQ(keys, c.keys);
+  }
+}
+
+TEST(KeyWait, APendingEscMakesTheWaitWakeAtItsDeadline) {
+  Pipe input;
+  FakeClock clock;
+  FdKeySource source(input.read_end, true, KeyDecoder(KeyTable::built_in(), 50ms), -1, nullptr,
+                     clock);
+  input.write_bytes("\x1b");
+  source.take(true);
+  clock.sleep_for(20ms);
+  EXPECT_EQ(source.due_in(), 30ms);
+}
+
+// A redirected input has no timing to keep; a flood typed while a frame waits is read only so far.
+TEST(KeyWait, WritesReadNoRedirectedInputAndNoFloodWithoutEnd) {
+  Pipe input;
+  FdKeySource redirected(input.read_end, false, KeyDecoder(KeyTable::built_in()), -1, nullptr,
+                         system_clock());
+  EXPECT_EQ(redirected.watched_fd(), -1);
+  FdKeySource terminal(input.read_end, true, KeyDecoder(KeyTable::built_in()), -1, nullptr,
+                       system_clock());
+  input.write_bytes(std::string(8192, 'x'));
+  terminal.take(true);
+  EXPECT_EQ(terminal.watched_fd(), -1) << "a whole read of keys is ahead of the program";
+  EXPECT_EQ(terminal.due_in(), kWaitForever);
+  KeyPress key;
+  ASSERT_EQ(terminal.next_key(key, 0ms), KeyWait::key);
+  EXPECT_EQ(terminal.watched_fd(), input.read_end);
+}
+
 }  // namespace
 }  // namespace duelsort
