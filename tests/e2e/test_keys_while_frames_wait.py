@@ -40,6 +40,9 @@ class StalledPty:
     def __init__(self, test, cwd):
         self.master, slave = os.openpty()
         test.addCleanup(os.close, self.master)
+        # Held open, so that what the program leaves in the terminal's input stays there after it.
+        test.addCleanup(os.close, slave)
+        self.slave = slave
         self.slave_path = os.ttyname(slave)
         fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         environment = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8",
@@ -48,7 +51,6 @@ class StalledPty:
             environment.pop(name, None)
         self.program = subprocess.Popen([BIN], stdin=slave, stdout=slave, stderr=slave, cwd=cwd,
                                         env=environment, start_new_session=True)
-        os.close(slave)
         test.addCleanup(self.program.wait)
         test.addCleanup(self.kill)
         os.set_blocking(self.master, False)
@@ -107,6 +109,16 @@ class StalledPty:
     def release(self):
         self.reading = True
         self.pump()
+
+    def left_in_input(self):
+        """What waits in the terminal's input for whatever reads it next."""
+        reader = os.open(self.slave_path, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            return os.read(reader, 4096)
+        except BlockingIOError:
+            return b""
+        finally:
+            os.close(reader)
 
     def type(self, data):
         os.write(self.master, data)
@@ -170,6 +182,20 @@ class KeysWhileAFrameWaits(unittest.TestCase):
         self.pty.wait_for("B:  Item 01")
         self.assertIn("Processing LIST.TXT", "\n".join(self.pty.rows()))
         self.end()
+
+    def test_keys_typed_while_the_end_waits_are_left_for_the_shell(self):
+        # Once the Enter that ends the program is read, it reads no more keys: a line typed
+        # while its last frame waits is the shell's.
+        self.pty.type(b"END")
+        self.pty.wait_for("END")
+        self.pty.stall()
+        self.pty.type_and_wait_taken(b"\r")
+        self.pty.type(b"echo typed ahead\r")
+        time.sleep(LATER)  # a program that still read the keys would take them meanwhile
+        self.pty.release()
+        self.assertEqual(self.pty.program.wait(timeout=10), 0)
+        # Its line end as the terminal took it, raw (CR) or already given back (LF).
+        self.assertEqual(self.pty.left_in_input().rstrip(b"\r\n"), b"echo typed ahead")
 
 
 if __name__ == "__main__":
