@@ -118,8 +118,12 @@ size_t Terminal::write_until_stalled(std::string_view bytes) {
     if (error == EAGAIN || error == EWOULDBLOCK) {
       // A terminal nobody reads (a stalled link) keeps the frame waiting: a terminating signal
       // ends the program from this wait, and at the end the rest is dropped after a short limit.
-      // The keys typed meanwhile are read as they come, so that their timing is kept.
-      if (!wait_for_room_reading_input(screen_fd_, SignalsActedOn::terminating_only)) break;
+      // The keys typed meanwhile are read as they come, so that their timing is kept, while the
+      // terminal is the program's; once given back (a stop, the end) they are the shell's.
+      constexpr SignalsActedOn kActedOn = SignalsActedOn::terminating_only;
+      const bool room = restored_ ? wait_for_room(screen_fd_, kActedOn)
+                                  : wait_for_room_reading_input(screen_fd_, kActedOn);
+      if (!room) break;
     } else if (error != 0) {
       gone_ = true;  // EIO after a hang-up, or a terminal that takes nothing
     }

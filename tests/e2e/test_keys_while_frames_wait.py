@@ -19,7 +19,7 @@ import time
 import unittest
 
 import ranking_support as rs
-from harness import BIN, PROCESS_FILES, wait
+from harness import BIN, PROCESS_FILES, stopped, wait
 
 try:
     import pyte
@@ -34,7 +34,8 @@ LATER = 0.3
 
 class StalledPty:
     """The program on a pseudo-terminal of 80x25 in `cwd`, and the emulator that shows what it
-    writes there. `stall()` fills the terminal's output queue with bytes of the test's own, so
+    writes there. It runs in a process group of its own under the test, as a shell's job, where a
+    stop stops it. `stall()` fills the terminal's output queue with bytes of the test's own, so
     that the program's next write waits; `release()` reads on, leaving those bytes out."""
 
     def __init__(self, test, cwd):
@@ -50,7 +51,7 @@ class StalledPty:
         for name in ("TMUX", "STY", "ESCDELAY"):
             environment.pop(name, None)
         self.program = subprocess.Popen([BIN], stdin=slave, stdout=slave, stderr=slave, cwd=cwd,
-                                        env=environment, start_new_session=True)
+                                        env=environment, process_group=0)
         test.addCleanup(self.program.wait)
         test.addCleanup(self.kill)
         os.set_blocking(self.master, False)
@@ -109,6 +110,10 @@ class StalledPty:
     def release(self):
         self.reading = True
         self.pump()
+
+    def given_back(self):
+        """Whether the program has put the terminal's first settings back (line input again)."""
+        return bool(termios.tcgetattr(self.slave)[3] & termios.ICANON)
 
     def left_in_input(self):
         """What waits in the terminal's input for whatever reads it next."""
@@ -196,6 +201,18 @@ class KeysWhileAFrameWaits(unittest.TestCase):
         self.assertEqual(self.pty.program.wait(timeout=10), 0)
         # Its line end as the terminal took it, raw (CR) or already given back (LF).
         self.assertEqual(self.pty.left_in_input().rstrip(b"\r\n"), b"echo typed ahead")
+
+    def test_keys_typed_while_a_stop_gives_the_terminal_back_are_left_for_the_shell(self):
+        # The stop gives the settings back before its last bytes, which wait: what is typed from
+        # then on is the shell's, which reads the terminal while the program is stopped.
+        self.pty.stall()
+        os.kill(self.pty.program.pid, signal.SIGTSTP)
+        wait(self.pty.given_back, "the program did not give the terminal back")
+        self.pty.type(b"ls\r")
+        time.sleep(LATER)  # a program that still read the keys would take them meanwhile
+        self.pty.release()
+        wait(lambda: stopped(self.pty.program.pid), "the program did not stop")
+        self.assertEqual(self.pty.left_in_input(), b"ls\n")
 
 
 if __name__ == "__main__":
