@@ -388,7 +388,9 @@ TEST_F(Journal, AFullDiskPartWayTurnsItOffAndKeepsWhatWasWritten) {
     const bool said = answer_journal_problem().find("cannot write") != std::string::npos &&
                       answer_journal_problem().find(std::strerror(full)) != std::string::npos;
     const bool kept = read_file(path()).size() == 4096;
-    const bool told = answer_journal_not_kept() == "disk full";
+    // A small disk where mounts are not to be had is a file size limit, told as such.
+    const bool told =
+        answer_journal_not_kept() == (full == ENOSPC ? "disk full" : "file size limit reached");
     // The run goes on to its normal end: the journal of this list goes, off or not.
     remove_answer_journal();
     const bool removed = !std::filesystem::exists(path());
