@@ -7,7 +7,8 @@
   session  200 items answered through standard input from a file (19,900 answers, then F and N),
            the screen on the pseudo-terminal, the journal off: wall time and peak resident memory.
   journal  the same session, alternately with the journal off (DUELSORT_JOURNAL=off) and kept
-           where it is by default (one write per answer and a sync a second), 11 runs each:
+           in a directory DUELSORT_JOURNAL names (keys from a file leave the default journal
+           alone; one write per answer and a sync a second), 11 runs each:
            median wall times and the journal's cost in per cent.
   orders   10, 50, 100 and 200 items, answered from a file by a seeded random user and by one who
            answers by a hidden order, in the full and the fewest order (DUELSORT_PAIRS=fewest):
@@ -209,12 +210,15 @@ def session_once(binary, settings=None, count=200, answers=None):
         keys = os.path.join(cwd, "keys")
         with open(keys, "wb") as f:
             f.write(b"items.txt\r" + answers + b"fn")
+        # Keys from a file: the default journal is left alone, so it is named as a directory.
+        kept = os.path.join(cwd, "journals")
+        os.mkdir(kept, 0o700)
+        settings = dict({"DUELSORT_JOURNAL": kept}, **(settings or {}))
         started = time.perf_counter()
         term = Terminal(binary, cwd, stdin_path=keys, emulate=False, settings=settings)
         status, peak_kb = term.finish()
         wall = time.perf_counter() - started
-        kept = os.path.join(cwd, "state", "duelsort")
-        if os.path.isdir(kept) and os.listdir(kept):
+        if os.listdir(kept):
             raise RuntimeError("the journal was not removed at the normal end")
         with open(os.path.join(cwd, "DUELSORT.DAT"), "rb") as f:
             report = f.read()
@@ -253,7 +257,7 @@ def bench_journal(binary, runs=11):
     without, with_journal = statistics.median(plain), statistics.median(journalled)
     print(f"journal: 200 items, 19900 answers, {runs} runs each, without the one-second pause: "
           f"median {without:.3f} s with DUELSORT_JOURNAL=off, {with_journal:.3f} s with the "
-          f"journal in its default place "
+          f"journal in a directory of journals "
           f"({(with_journal / without - 1) * 100:+.1f}%); "
           f"ranges {min(plain):.3f}-{max(plain):.3f} s and "
           f"{min(journalled):.3f}-{max(journalled):.3f} s; the program's CPU time (user + "

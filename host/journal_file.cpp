@@ -24,7 +24,8 @@ bool set(const char* value) {
 
 }  // namespace
 
-JournalPlace journal_place(const char* setting, const char* state_home, const char* home) {
+JournalPlace journal_place(const char* setting, const char* state_home, const char* home,
+                           bool input_is_terminal) {
   using Kind = JournalPlace::Kind;
   JournalPlace place;
   if (set(home) && *home == '/') place.home = home;
@@ -36,12 +37,19 @@ JournalPlace journal_place(const char* setting, const char* state_home, const ch
     place.path = setting;
     return place;
   }
+  // A script feeding keys must not have them answer pairs behind a person's kept answers.
+  if (!input_is_terminal) return place;
   place.kind = Kind::per_list;
   place.state_directory = true;
   if (set(state_home) && *state_home == '/') {
     place.path = std::string(state_home) + "/" + kStateDirectoryName;
+    if (!place.home.empty() && place.path.starts_with(place.home + "/")) place.base = place.home;
+  } else if (!place.home.empty()) {
+    place.path = place.home + "/.local/state/" + kStateDirectoryName;
+    place.base = place.home;
   } else if (set(home)) {
-    place.path = std::string(home) + "/.local/state/" + kStateDirectoryName;
+    place.unusable = "no state directory: HOME is not an absolute path";
+    place.unusable_reason = "HOME is not an absolute path";
   } else if (set(state_home)) {
     place.unusable =
         "no state directory: XDG_STATE_HOME is not an absolute path and HOME is not set";
@@ -55,22 +63,40 @@ JournalPlace journal_place(const char* setting, const char* state_home, const ch
 
 JournalPlace journal_place() {
   return journal_place(std::getenv("DUELSORT_JOURNAL"), std::getenv("XDG_STATE_HOME"),
-                       std::getenv("HOME"));
+                       std::getenv("HOME"), ::isatty(0) == 1);
 }
 
-int make_directories(const std::string& path) {
+int make_directories(const std::string& path, const std::string& base) {
   int error = 0;
   const FileKind kind = file_kind(path, error);
   if (kind == FileKind::directory) return 0;
   if (kind != FileKind::missing) return ENOTDIR;
   if (error != ENOENT) return error;
+  if (!base.empty() && path.size() <= base.size()) return ENOENT;  // the base is never made
   const std::size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0) {
-    if ((error = make_directories(path.substr(0, slash))) != 0) return error;
+    if ((error = make_directories(path.substr(0, slash), base)) != 0) return error;
   }
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  if (::mkdir(path.c_str(), 0700) != 0) return errno == EEXIST ? 0 : errno;
+  // A umask such as 0277 would leave it 0500, for this program and every other.
+  if (::chmod(path.c_str(), 0700) != 0) return errno;
   // The new directory's name reaches the disk with its parent, so that a journal made in it stays.
   return sync_directory_of(path);
+}
+
+int privacy_of(const File& file, Privacy& privacy) {
+  struct stat status {};
+  if (::fstat(file.fd(), &status) != 0) return errno;
+  privacy = status.st_uid != ::geteuid()  ? Privacy::another_users
+            : (status.st_mode & 022) != 0 ? Privacy::writable_by_others
+                                          : Privacy::users_own;
+  return 0;
+}
+
+int privacy_at(const std::string& path, Privacy& privacy) {
+  File directory(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!directory.is_open()) return errno;
+  return privacy_of(directory, privacy);
 }
 
 int open_for_appending(const std::string& path, bool create, File& file, JournalFileUse use) {
@@ -96,6 +122,8 @@ int open_for_appending(const std::string& path, bool create, File& file, Journal
         continue;
       }
     }
+    // Made 0600 whatever the umask: 0400 would refuse the next run.
+    if (create && use == JournalFileUse::own && ::fchmod(opened.fd(), 0600) != 0) return errno;
     file = std::move(opened);
     return 0;
   }
@@ -131,12 +159,15 @@ int read_from_start(File& file, std::size_t limit, std::string& bytes) {
 }
 
 int append_once(File& file, std::string_view bytes) {
-  for (;;) {
+  while (!bytes.empty()) {
     const ssize_t n = ::write(file.fd(), bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
-    return static_cast<std::size_t>(n) == bytes.size() ? 0 : ENOSPC;
+    if (n == 0) return ENOSPC;
+    // Cut short: the rest is tried once more, to learn why (a full disk, a file size limit).
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return 0;
 }
 
 int sync_data(File& file) {

@@ -22,22 +22,32 @@ struct JournalPlace {
   Kind kind = Kind::off;
   std::string path;
   bool state_directory = false;  // the default place: made, with its parents, when missing
-  std::string unusable;          // a default place that cannot be named, and why
-  std::string unusable_reason;   // the same in at most 50 characters
-  std::string home;              // HOME when it is an absolute path, for telling paths short
+  std::string base;             // a directory above it that must be there already (the home), or ""
+  std::string unusable;         // a default place that cannot be named, and why
+  std::string unusable_reason;  // the same in at most 50 characters
+  std::string home;             // HOME when it is an absolute path, for telling paths short
 };
 
 // From DUELSORT_JOURNAL (`setting`): unset or empty, one file per list in
-// ${XDG_STATE_HOME:-$HOME/.local/state}/duelsort (a relative XDG_STATE_HOME is passed over, as
-// the base directory rules say); "off", no journal; an existing directory, one file per list
-// there; anything else, that one file.
-JournalPlace journal_place(const char* setting, const char* state_home, const char* home);
-// The same from the environment.
+// ${XDG_STATE_HOME:-$HOME/.local/state}/duelsort (a relative XDG_STATE_HOME or HOME is passed
+// over, as the base directory rules say), but none when standard input is not a terminal;
+// "off", no journal; an existing directory, one file per list there; anything else, that one
+// file.
+JournalPlace journal_place(const char* setting, const char* state_home, const char* home,
+                           bool input_is_terminal = true);
+// The same from the environment and standard input.
 JournalPlace journal_place();
 
-// Makes the directory `path` and any of its parents that are missing, each with mode 0700 less
-// the umask, and syncs the directory that holds each one made. 0 when it exists already.
-int make_directories(const std::string& path);
+// Makes the directory `path` and any of its parents that are missing below `base` (never
+// `base` itself or above it: ENOENT), each 0700 whatever the umask, and syncs the directory
+// that holds each one made. 0 when it exists already.
+int make_directories(const std::string& path, const std::string& base = {});
+
+// Whether a journal or a directory of journals is the user's alone: another user's file, or one
+// that group or others may write, could have been planted there.
+enum class Privacy { users_own, another_users, writable_by_others };
+int privacy_of(const File& file, Privacy& privacy);
+int privacy_at(const std::string& directory, Privacy& privacy);  // links followed
 
 // Whose file a journal is. One the user named is reached through any link and made as any
 // file (0666 less the umask). One of the program's own, in a directory of journals, is made
@@ -47,9 +57,9 @@ enum class JournalFileUse { named, own };
 
 // Opens the file at `path` for reading from its start and appending at its end. Without
 // `create` a missing file gives ENOENT; with it the file must not exist yet (EEXIST) and is made
-// as `use` says. A FIFO or a device never blocks the opening; the caller tells them apart with
-// File::is_regular(). The file is locked for this run while it stays open: when another run
-// holds it, EWOULDBLOCK.
+// as `use` says (0600 whatever the umask for the program's own). A FIFO or a device never blocks
+// the opening; the caller tells them apart with File::is_regular(). The file is locked for this run
+// while it stays open: when another run holds it, EWOULDBLOCK.
 int open_for_appending(const std::string& path, bool create, File& file,
                        JournalFileUse use = JournalFileUse::named);
 
@@ -61,7 +71,8 @@ int open_to_read(const std::string& path, File& file);
 // were more than `limit`.
 int read_from_start(File& file, std::size_t limit, std::string& bytes);
 
-// One write(2) of all of `bytes`; a short write is reported as ENOSPC, as a full disk gives it.
+// One write(2) of all of `bytes`; after a short one the rest is tried again, so that the error
+// that stopped it is the one reported (ENOSPC when a write takes nothing and tells none).
 int append_once(File& file, std::string_view bytes);
 
 // What was written so far reaches the disk (fdatasync, or fsync where it is missing).

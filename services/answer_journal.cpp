@@ -38,6 +38,7 @@ struct AnswerJournal {
   // The file at `path` is this run's journal, held open and locked: off after a failure, it is
   // still removed at the normal end, and no other run takes it meanwhile.
   bool owned = false;
+  bool created = false;  // this run made the file it holds
   bool end_action_added = false;
   long answers_taken = 0;  // by the pair loop, replayed ones included, less those taken back
   // The file holds its header and the first `answers_in_file` answers taken (or replayed ones
@@ -166,6 +167,10 @@ bool sync_due(const AnswerJournal& j) {
 bool write_header(AnswerJournal& j, const JournalHeader& header) {
   const std::string line = journal_header(header);
   if (const int error = append_once(j.file, line)) {
+    // A piece of a first line (a file size limit cut it) would be a foreign file to the next
+    // run, kept aside for good: the file goes back to what it was, or goes when this run made it.
+    if (!j.created || remove_held(j.path, j.held) != 0) (void)cut_to(j.file, 0);
+    j.owned = false;
     return turn_off(j, "cannot write " + j.name, error, error_reason(error, where_kept(j)));
   }
   j.header_bytes = line.size();
@@ -180,7 +185,20 @@ bool create_journal(AnswerJournal& j, const JournalHeader& header) {
   if (const int error = open_for_appending(j.path, true, file, file_use(j))) {
     return refuse(j, "cannot create ", error);
   }
-  return hold(j, std::move(file)) && write_header(j, header);
+  if (!hold(j, std::move(file))) return false;
+  j.created = true;
+  return write_header(j, header);
+}
+
+// A journal or a directory of journals that another user owns or may write could hold answers
+// planted there: it is not read, renamed or removed.
+bool private_place(AnswerJournal& j, Privacy privacy, const std::string& what,
+                   const std::string& told, std::string_view shorter) {
+  if (privacy == Privacy::users_own) return true;
+  const bool others_own = privacy == Privacy::another_users;
+  const std::string why = others_own ? " is another user's" : " is writable by others";
+  return turn_off(j, what + (others_own ? why : " may be written by group or others"), 0,
+                  fit(told + why, std::string(shorter) + why));
 }
 
 // The standard streams, the list's own file and a file that is not regular are never the
@@ -231,6 +249,12 @@ bool open_journal(AnswerJournal& j, const JournalHeader& header, const AnswersTa
   if (error == ENOENT) return create_journal(j, header);
   if (error != 0) return refuse(j, "cannot open ", error);
   if (!usable(j, file)) return false;
+  if (Privacy privacy{}; file_use(j) == JournalFileUse::own) {
+    if (const int failed = privacy_of(file, privacy)) {
+      return turn_off(j, "cannot read " + j.name, failed, "cannot read the journal");
+    }
+    if (!private_place(j, privacy, j.name, "the journal", "the journal")) return false;
+  }
   std::string bytes;
   if ((error = read_from_start(file, kMostJournalBytes, bytes)) != 0) {
     return turn_off(j, "cannot read " + j.name, error, "cannot read the journal");
@@ -284,10 +308,26 @@ bool find_journal_path(AnswerJournal& j, const JournalHeader& header) {
   }
   if (!j.place.unusable.empty()) return turn_off(j, j.place.unusable, 0, j.place.unusable_reason);
   if (j.place.state_directory) {
-    if (const int error = make_directories(j.place.path)) {
+    // A missing home is never made: the state directory would stand where no home is.
+    if (int error = 0;
+        !j.place.base.empty() && file_kind(j.place.base, error) != FileKind::directory) {
+      return turn_off(j, "no state directory: the home directory " + j.place.base + " is missing",
+                      0,
+                      fit("the home directory " + j.place.base + " is missing",
+                          "the home directory is missing"));
+    }
+    if (const int error = make_directories(j.place.path, j.place.base)) {
       return turn_off(j, "cannot make the directory " + j.place.path, error,
                       error_reason(error, j.place.path));
     }
+  }
+  Privacy privacy{};
+  if (const int error = privacy_at(j.place.path, privacy)) {
+    return turn_off(j, "cannot open the directory " + j.place.path, error,
+                    error_reason(error, j.place.path));
+  }
+  if (!private_place(j, privacy, j.place.path, shown(j.place.path), "the journals' directory")) {
+    return false;
   }
   j.path = j.place.path + "/" + journal_file_name(header);
   j.name = j.path;
@@ -302,7 +342,11 @@ int other_order_answers(const AnswerJournal& j, const JournalHeader& header) {
   File file;
   if (open_to_read(j.place.path + "/" + journal_file_name(other), file) != 0) return 0;
   std::string bytes;
-  if (!file.is_regular() || read_from_start(file, kMostJournalBytes, bytes) != 0) return 0;
+  if (Privacy privacy{}; !file.is_regular() || privacy_of(file, privacy) != 0 ||
+                         privacy != Privacy::users_own ||
+                         read_from_start(file, kMostJournalBytes, bytes) != 0) {
+    return 0;
+  }
   const std::optional<JournalContents> contents =
       bytes.size() <= kMostJournalBytes ? parse_journal(bytes) : std::nullopt;
   if (!contents || contents->header != other) return 0;
@@ -395,6 +439,7 @@ void begin_answer_journal(std::span<const Text> items, std::string_view order,
   if (j.place.kind == JournalPlace::Kind::off) return;
   close_at_end();  // a journal of an earlier list in this run, kept for a later one
   if (!j.problem.empty()) return;
+  j.created = false;
   j.answers_taken = 0;
   j.answers_in_file = 0;
   j.header_bytes = 0;

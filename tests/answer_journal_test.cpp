@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -120,6 +122,18 @@ TEST(JournalPlace, TheSettingThenTheStateDirectoryOfXdgOrHome) {
   EXPECT_EQ(nowhere.unusable, "no state directory: neither XDG_STATE_HOME nor HOME is set");
   EXPECT_EQ(journal_place(nullptr, "state", nullptr).unusable,
             "no state directory: XDG_STATE_HOME is not an absolute path and HOME is not set");
+  EXPECT_EQ(journal_place(nullptr, nullptr, "home").unusable,
+            "no state directory: HOME is not an absolute path");
+  EXPECT_EQ(journal_place(nullptr, "/x/state", "home").unusable, "");
+  // The home is never made; a state directory elsewhere is made with its parents.
+  EXPECT_EQ(journal_place(nullptr, nullptr, "/home/u").base, "/home/u");
+  EXPECT_EQ(journal_place(nullptr, "/home/u/st", "/home/u").base, "/home/u");
+  EXPECT_EQ(journal_place(nullptr, "/home/uv", "/home/u").base, "");
+  // Keys from a script: the default journal is neither read nor written, a setting still applies.
+  EXPECT_EQ(journal_place(nullptr, "/x/state", "/home/u", false).kind, Kind::off);
+  EXPECT_EQ(journal_place("", "/x/state", "/home/u", false).kind, Kind::off);
+  EXPECT_EQ(journal_place(dir.c_str(), "/x/state", "/home/u", false).kind, Kind::per_list);
+  EXPECT_EQ(journal_place("answers.jnl", "/x/state", "/home/u", false).kind, Kind::file);
 }
 
 TEST(JournalFormat, OnlyTheHeaderLineAndAsAndBsAreAJournal) {
@@ -581,6 +595,67 @@ TEST_F(Journal, WhyNoAnswerIsKeptFitsRowTwentyFive) {
   EXPECT_EQ(answer_journal_not_kept(), "open in another run");
   EXPECT_EQ(answer_journal_problem(), "duelsort: the answer journal is off for this run: " +
                                           path() + " is in use by another run");
+}
+
+// Whatever the umask, each directory made is 0700 and the journal 0600, so that the next run
+// (and every other program) can use them; the home itself is never made.
+TEST_F(Journal, TheStateDirectoryIsMadePrivateBelowAHomeThatIsThere) {
+  std::filesystem::create_directory(scratch / "home");
+  JournalPlace place;
+  place.kind = JournalPlace::Kind::per_list;
+  place.state_directory = true;
+  place.base = (scratch / "home").string();
+  place.home = place.base;
+  place.path = place.base + "/.local/state/duelsort";
+  const mode_t saved = ::umask(0277);
+  start_answer_journal(place);
+  begin();
+  record_answer('A');
+  ::umask(saved);
+  EXPECT_TRUE(answer_journal_status().on) << answer_journal_problem();
+  using std::filesystem::perms;
+  for (const char* made : {"/.local", "/.local/state", "/.local/state/duelsort"}) {
+    EXPECT_EQ(std::filesystem::status(place.base + made).permissions(), perms::owner_all) << made;
+  }
+  const std::string kept = place.path + "/b7c3675784f04eb1.journal";
+  EXPECT_EQ(std::filesystem::status(kept).permissions(), perms::owner_read | perms::owner_write);
+
+  place.base = (scratch / "gone").string();
+  place.path = place.base + "/.local/state/duelsort";
+  start_answer_journal(place);
+  begin();
+  EXPECT_FALSE(answer_journal_status().on);
+  EXPECT_FALSE(exists(place.base));
+  EXPECT_EQ(answer_journal_problem(),
+            "duelsort: the answer journal is off for this run: no state "
+            "directory: the home directory " +
+                place.base + " is missing");
+  EXPECT_EQ(answer_journal_not_kept(), "the home directory " + place.base + " is missing");
+}
+
+// A file size limit that cuts the first line: no piece of it stays for the next run to keep
+// aside as a foreign file.
+TEST_F(Journal, AFirstLineCutShortLeavesNoPieceOfIt) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{10, 10};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(200);
+    begin();  // a new file
+    bool good = !answer_journal_status().on && !exists(path()) &&
+                answer_journal_not_kept() == "file size limit reached";
+    write_file(path(), "");  // one there already, empty
+    start_journal_at(path());
+    begin();
+    good = good && !answer_journal_status().on && read_file(path()).empty();
+    remove_answer_journal();
+    ::_exit(good && exists(path()) && !exists(old_path()) ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 200) GTEST_SKIP() << "no file size limit can be set";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(Journal, AnAnswerTakenBackLeavesTheFileAndIsSyncedAsAnAnswerIs) {

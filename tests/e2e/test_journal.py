@@ -484,6 +484,72 @@ class JournalTest(unittest.TestCase):
         self.assertEqual(len(lines), 1, lines)
         self.assertIn(f"cannot write {journal}: No space left on device", lines[0])
 
+    def test_a_journal_planted_where_others_could_write_is_not_replayed(self):
+        reference = self.reference_report()
+        kept = os.path.dirname(self.default)
+        planted = HEADER + b"B" * len(PAIRS)  # straight to the menu with another's ranking
+        nobody = 65534 if os.geteuid() == 0 else None
+        for what, directory_mode, file_mode, owner, said in (
+                ("a directory others may write", 0o777, 0o600, None,
+                 f"{kept} may be written by group or others"),
+                ("a journal others may write", 0o700, 0o666, None,
+                 f"{self.default} may be written by group or others"),
+                ("another user's journal", 0o700, 0o600, (nobody, None),
+                 f"{self.default} is another user's"),
+                ("another user's directory", 0o700, 0o600, (None, nobody),
+                 f"{kept} is another user's")):
+            with self.subTest(what):
+                if owner and nobody is None:
+                    self.skipTest("only root can give a file to another user")
+                os.makedirs(kept, exist_ok=True)
+                os.chmod(kept, directory_mode)
+                with open(self.default, "wb") as f:
+                    f.write(planted)
+                os.chmod(self.default, file_mode)
+                if owner and owner[0]:
+                    os.chown(self.default, owner[0], -1)
+                if owner and owner[1]:
+                    os.chown(kept, owner[1], -1)
+                errors = os.path.join(self.work, "errors")
+                with self.session(stderr=errors) as s:
+                    rs.start_list(s, "trees.txt")
+                    s.wait_until(pair_shown(0), "the first pair: nothing replayed")
+                    s.type(ANSWERS)
+                    self.assertEqual(self.finish_with_file_report(s), reference)
+                self.assertEqual(read(self.default), planted)
+                self.assertEqual(os.listdir(kept), [os.path.basename(self.default)])
+                self.assertEqual(read(errors).decode().splitlines(), [
+                    f"duelsort: the answer journal is off for this run: {said}"])
+                os.remove(os.path.join(self.work, "DUELSORT.DAT"))
+                shutil.rmtree(kept)
+
+    def test_a_script_after_an_interrupted_script_ranks_by_its_own_answers(self):
+        reference = self.reference_report()
+        directory = os.path.join(self.work, "journals")
+        os.mkdir(directory)
+        kept = os.path.join(directory, os.path.basename(self.default))
+        for setting, left in ((None, None), (directory, kept)):
+            with self.subTest(setting=setting):
+                def script(keys):
+                    env = dict(os.environ, XDG_STATE_HOME=self.state)
+                    if setting:
+                        env["DUELSORT_JOURNAL"] = setting
+                    with open(os.path.join(self.work, "out"), "wb") as out:
+                        return subprocess.run([BIN], input=b"trees.txt\r" + keys, stdout=out,
+                                              stderr=subprocess.PIPE, cwd=self.work, env=env,
+                                              start_new_session=True, timeout=60)
+                script(ANSWERS[:30].encode())  # the keys run out at pair 31
+                if left:
+                    self.assertEqual(answers_of(read(left)), ANSWERS[:30].encode(),
+                                     "a setting still keeps a script's answers")
+                    os.remove(left)
+                else:
+                    self.assertFalse(os.path.exists(self.state), "nothing read or written")
+                done = script(ANSWERS.encode() + b"fn")
+                self.assertEqual(done.stderr, b"", "off as if by choice: nothing said")
+                self.assertEqual(rs.report_lines(self.work), reference)
+                os.remove(os.path.join(self.work, "DUELSORT.DAT"))
+
     def test_off_reads_and_writes_nothing(self):
         os.makedirs(os.path.dirname(self.default))
         kept = HEADER + ANSWERS[:CUT].encode()
