@@ -422,6 +422,7 @@ class JournalTest(unittest.TestCase):
         self.assertEqual(read(quiet), b"")
         listed = read(os.path.join(self.work, "trees.txt"))
         under_a_file = os.path.join(self.work, "trees.txt", "state")
+        missing_home = os.path.join(self.work, "home")
         for what, journal, env, said in (
                 ("in a missing directory", os.path.join(self.work, "missing", "answers.jnl"), {},
                  "missing/answers.jnl"),
@@ -429,7 +430,11 @@ class JournalTest(unittest.TestCase):
                 ("no HOME and no XDG_STATE_HOME", None, {"HOME": None, "XDG_STATE_HOME": None},
                  "no state directory: neither XDG_STATE_HOME nor HOME is set"),
                 ("a state directory that cannot be made", None, {"XDG_STATE_HOME": under_a_file},
-                 f"cannot make the directory {under_a_file}/duelsort: Not a directory")):
+                 f"cannot make the directory {under_a_file}/duelsort: Not a directory"),
+                ("a missing home", None, {"HOME": missing_home, "XDG_STATE_HOME": None},
+                 f"no state directory: the home directory {missing_home} is missing"),
+                ("a relative home", None, {"HOME": "home", "XDG_STATE_HOME": None},
+                 "no state directory: HOME is not an absolute path")):
             with self.subTest(what):
                 errors = os.path.join(self.work, "errors")
                 shots, status = self.screens(journal, errors, env)
@@ -442,6 +447,7 @@ class JournalTest(unittest.TestCase):
                     "duelsort: the answer journal is off for this run: "), lines[0])
                 self.assertIn(said, lines[0])
         self.assertFalse(os.path.exists(os.path.join(self.work, "missing")))
+        self.assertFalse(os.path.exists(missing_home), "a home is never made")
         self.assertEqual(read(os.path.join(self.work, "trees.txt")), listed)
         self.assertFalse(os.path.exists(os.path.join(self.work, "trees.txt.old")))
 
