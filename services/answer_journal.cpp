@@ -27,11 +27,13 @@ constexpr unsigned char kItemEnd = 13;  // a CR ends every line, so no item hold
 constexpr std::size_t kMostJournalBytes = 1 << 20;
 constexpr std::chrono::seconds kSyncInterval{1};
 constexpr std::string_view kOrderNameLetters = "abcdefghijklmnopqrstuvwxyz";
+constexpr std::string_view kAboutMark = " -- ";  // between what a run matches and what people read
 
 struct AnswerJournal {
   JournalPlace place;
-  std::string path;  // the file of the list that loaded last, links followed
-  std::string name;  // the same as the user named it, for what is told
+  std::string path;   // the file of the list that loaded last, links followed
+  std::string name;   // the same as the user named it, for what is told
+  std::string about;  // what a new journal's first line tells people
   File file;
   FileIdentity held;  // the file open at `path` while `owned`
   bool on = false;
@@ -165,7 +167,7 @@ bool sync_due(const AnswerJournal& j) {
 
 // The first line of a new journal; it reaches the disk, with the file's name, at the first sync.
 bool write_header(AnswerJournal& j, const JournalHeader& header) {
-  const std::string line = journal_header(header);
+  const std::string line = journal_header(header, j.about);
   if (const int error = append_once(j.file, line)) {
     // A piece of a first line (a file size limit cut it) would be a foreign file to the next
     // run, kept aside for good: the file goes back to what it was, or goes when this run made it.
@@ -379,15 +381,38 @@ std::uint64_t list_hash(std::span<const Text> items) {
   return hash;
 }
 
-std::string journal_header(const JournalHeader& header) {
+std::string journal_header(const JournalHeader& header, std::string_view about) {
   std::string line(kJournalFormat);
   line += ' ';
   line += std::to_string(header.item_count);
   line += ' ';
   append_hex(line, header.hash);
   if (!header.order.empty()) line += ' ' + header.order;
+  if (!about.empty()) {
+    line += kAboutMark;
+    line += about;
+  }
   line += '\n';
   return line;
+}
+
+std::string journal_about(std::string_view list_path, const LocalTime& begun) {
+  std::string about;
+  for (const char c : list_path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || byte == '\\') {
+      about += "\\x";
+      about += "0123456789abcdef"[byte >> 4];
+      about += "0123456789abcdef"[byte & 0xF];
+    } else {
+      about += c;
+    }
+  }
+  if (!about.empty()) about += ", ";
+  char when[40];
+  std::snprintf(when, sizeof when, "begun %04d-%02d-%02d %02d:%02d:%02d", begun.year, begun.month,
+                begun.day, begun.hour, begun.minute, begun.second);
+  return about + when;
 }
 
 std::string journal_file_name(const JournalHeader& header) {
@@ -400,7 +425,10 @@ std::string journal_file_name(const JournalHeader& header) {
 std::optional<JournalContents> parse_journal(std::string_view bytes) {
   const std::size_t line_end = bytes.find('\n');
   if (line_end == std::string_view::npos) return std::nullopt;
-  const std::string_view line = bytes.substr(0, line_end + 1);
+  // What the line tells people after the mark is not matched; the part before it never holds one.
+  const std::size_t mark = bytes.substr(0, line_end).find(kAboutMark);
+  const std::string line =
+      std::string(bytes.substr(0, mark == std::string_view::npos ? line_end : mark)) + '\n';
   const std::size_t count_at = kJournalFormat.size() + 1;
   if (line.substr(0, count_at) != std::string(kJournalFormat) + ' ') return std::nullopt;
   JournalHeader header;
@@ -449,6 +477,13 @@ void begin_answer_journal(std::span<const Text> items, std::string_view order,
   j.syncs = 0;
   j.last_sync = clock().monotonic();
   const JournalHeader header{static_cast<int>(items.size()), list_hash(items), std::string(order)};
+  std::string list_path = last_input_path();
+  if (int error = 0; !list_path.empty() && list_path.front() != '/') {
+    if (const std::string here = working_directory(error); error == 0) {
+      list_path = here + (here.ends_with('/') ? "" : "/") + list_path;
+    }
+  }
+  j.about = journal_about(list_path, clock().local_time());
   std::string replay;
   j.opening = {};
   if (!find_journal_path(j, header) || !open_journal(j, header, taken, replay)) return;

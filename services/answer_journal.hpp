@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/clock.hpp"
 #include "host/journal_file.hpp"
 #include "services/text.hpp"
 
@@ -30,8 +31,15 @@ struct JournalHeader {
 };
 
 // The first line: the format, the item count and the hash in 16 lower-case hex digits, then a
-// blank and the order's name unless it is every pair's, then LF.
-std::string journal_header(const JournalHeader& header);
+// blank and the order's name unless it is every pair's; then, unless `about` is empty,
+// " -- " and `about`; then LF. The part before " -- " is what a run matches; `about` is for
+// people.
+std::string journal_header(const JournalHeader& header, std::string_view about = {});
+
+// What a new journal's first line tells people: the list's path as it was loaded (none for
+// ""), with each control byte and backslash as \xNN, and the local date and time it was begun:
+// "/home/u/trees.txt, begun 2027-01-04 21:30:58".
+std::string journal_about(std::string_view list_path, const LocalTime& begun);
 
 // A list's file in a directory of journals: its hash in 16 lower-case hex digits, then the
 // order's name unless it is every pair's, then ".journal".
@@ -42,7 +50,8 @@ struct JournalContents {
   std::string answers;  // only 'A' and 'B', in pair order
 };
 
-// The header line, then nothing but A and B; anything else is not a journal.
+// The header line (with or without what it tells people), then nothing but A and B; anything
+// else is not a journal.
 std::optional<JournalContents> parse_journal(std::string_view bytes);
 
 // Start-up (and reset): where the journal is kept, closing any open one. Off: nothing is read or

@@ -193,6 +193,7 @@ struct ChannelTable {
   std::array<ChannelPrintTarget, kMaxChannel + 1> print_targets = make_print_targets();
   std::array<int, kPrinterCount> printer_columns{};
   std::optional<FileIdentity> last_input_file;
+  std::string last_input_path;             // the host path it was opened by
   std::vector<FileIdentity> output_files;  // every disk file an output channel opened
   // Each printer's latest failing command, as standard error is to tell it at the end.
   std::array<std::vector<std::string>, kPrinterCount> complaints;
@@ -284,6 +285,7 @@ void open_disk_file(Channel& channel, const FileName& name, ChannelMode mode) {
   if (FileIdentity identity; channel.file.identity(identity) == 0) {
     if (mode == ChannelMode::input) {
       table().last_input_file = identity;
+      table().last_input_path = where.path;
     } else if (std::ranges::find(table().output_files, identity) == table().output_files.end()) {
       table().output_files.push_back(identity);
     }
@@ -389,7 +391,10 @@ void open_channel(const Text& name, ChannelMode mode, int number) {
   const int charge = kChannelRecordCost + (device ? 0 : kChannelBufferSize);
   auto channel = std::make_unique<Channel>(number, charge);
   channel->mode = mode;
-  if (mode == ChannelMode::input) table().last_input_file.reset();
+  if (mode == ChannelMode::input) {
+    table().last_input_file.reset();
+    table().last_input_path.clear();
+  }
   if (device) {
     open_device(*channel, *device, mode);
   } else {
@@ -502,12 +507,17 @@ void reset_channels() {
   ChannelTable& t = table();
   t.printer_columns = {};
   t.last_input_file.reset();
+  t.last_input_path.clear();
   t.output_files.clear();
   t.complaints = {};
 }
 
 std::optional<FileIdentity> last_input_file() {
   return table().last_input_file;
+}
+
+std::string last_input_path() {
+  return table().last_input_path;
 }
 
 bool opened_for_output(const FileIdentity& file) {

@@ -21,6 +21,9 @@ void close_all_channels();
 // The disk file the latest input channel was opened on, as it was opened (the list just loaded,
 // for the answer journal); none when that channel was a device or no input channel has opened.
 std::optional<FileIdentity> last_input_file();
+// The host path that file was opened by (relative to the working directory, or absolute); "" for
+// none.
+std::string last_input_path();
 
 // Whether an output channel of this run has opened the disk file `file` (a journal that a
 // report was written over).

@@ -166,6 +166,12 @@ TEST(JournalFormat, OnlyTheHeaderLineAndAsAndBsAreAJournal) {
       {"DUELSORT journal 1 12 00ff00ff00ff00ff fewest \n", false, ""},
       {"DUELSORT journal 1 12 00ff00ff00ff00ff few-est\n", false, ""},
       {"DUELSORT journal 1 12 00ff00ff00ff00ff  fewest\n", false, ""},
+      {"DUELSORT journal 1 12 00ff00ff00ff00ff -- /a/b -- c, begun 2027-01-04 21:05:08\nAB", true,
+       "AB"},
+      {"DUELSORT journal 1 12 00ff00ff00ff00ff fewest -- x\nBA", true, "BA"},
+      {"DUELSORT journal 1 12 00ff00ff00ff00ff  -- x\n", false, ""},
+      {"DUELSORT journal 1 12 -- 00ff00ff00ff00ff\n", false, ""},
+      {"DUELSORT journal 1 12 00ff00ff00ff00ff -- x\nA\n", false, ""},
       {"Apples\r\nBananas\r\n", false, ""},
       {std::string("\0\x01\x02", 3), false, ""},
   };
@@ -186,12 +192,17 @@ TEST(JournalFormat, OnlyTheHeaderLineAndAsAndBsAreAJournal) {
 
 // Monotonic time that moves only when a test moves it.
 const std::vector<std::string> kFruit{"apple", "banana", "cherry", "date"};  // 6 pairs
-const std::string kFruitHeader = "DUELSORT journal 1 4 b7c3675784f04eb1\n";
+// As a run begins it on the test clock's date, with no list loaded from a file; and as earlier
+// runs wrote it, which still resumes.
+const std::string kFruitHeader =
+    "DUELSORT journal 1 4 b7c3675784f04eb1 -- begun 1980-01-01 00:00:00\n";
+const std::string kFruitHeaderWithoutAbout = "DUELSORT journal 1 4 b7c3675784f04eb1\n";
 
 class Journal : public ::testing::Test {
  protected:
   void SetUp() override {
     set_clock(&clock);
+    reset_channels();  // no list loaded from a file yet
     attach_key_source(&keys, true);
     start_journal_at(path());
   }
@@ -232,14 +243,30 @@ TEST_F(Journal, ANewJournalIsTheHeaderThenOneByteAWrittenAnswer) {
 }
 
 TEST_F(Journal, AJournalOfTheSameListIsReplayedAheadOfTheKeyboard) {
-  write_file(path(), kFruitHeader + "BAB");
-  keys.type("a");  // typed by the user before the list had loaded
-  begin();
-  EXPECT_EQ(polled(10), "BABa");
-  // The pair loop takes the replayed answers back first: they are in the file already.
-  for (const char answer : std::string("BABA")) record_answer(answer);
-  EXPECT_EQ(file(), kFruitHeader + "BABA");
-  EXPECT_FALSE(exists(old_path()));
+  for (const std::string& header : {kFruitHeader, kFruitHeaderWithoutAbout,
+                                    std::string("DUELSORT journal 1 4 b7c3675784f04eb1 -- "
+                                                "/elsewhere/moved.txt, begun 2001-02-03\n")}) {
+    write_file(path(), header + "BAB");
+    start_journal_at(path());
+    keys.type("a");  // typed by the user before the list had loaded
+    begin();
+    EXPECT_EQ(polled(10), "BABa") << header;
+    // The pair loop takes the replayed answers back first: they are in the file already.
+    for (const char answer : std::string("BABA")) record_answer(answer);
+    EXPECT_EQ(file(), header + "BABA");
+    EXPECT_FALSE(exists(old_path()));
+  }
+}
+
+TEST(JournalFormat, WhatTheFirstLineTellsPeopleIsTheListAndWhenItWasBegun) {
+  const LocalTime begun{2027, 1, 4, 21, 5, 8, 99};
+  EXPECT_EQ(journal_about("/home/u/trees.txt", begun),
+            "/home/u/trees.txt, begun 2027-01-04 21:05:08");
+  EXPECT_EQ(journal_about("", begun), "begun 2027-01-04 21:05:08");
+  EXPECT_EQ(journal_about("a\nb\\c\x1b\x7f é", begun),
+            "a\\x0ab\\x5cc\\x1b\\x7f é, begun 2027-01-04 21:05:08");
+  EXPECT_EQ(journal_header({4, 0xb7c3675784f04eb1ULL, "fewest"}, "x, begun 2027"),
+            "DUELSORT journal 1 4 b7c3675784f04eb1 fewest -- x, begun 2027\n");
 }
 
 TEST_F(Journal, MoreAnswersThanPairsReplayOnlyThePairsNumber) {
@@ -501,7 +528,8 @@ TEST_F(Journal, APerListPlaceKeepsEachListAndOrderInAFileOfItsOwn) {
   begin_answer_journal(list, "fewest", every_pair(4));
   EXPECT_EQ(polled(3), "") << "nothing replayed";
   record_answer('A');
-  EXPECT_EQ(read_file(fewest), "DUELSORT journal 1 4 b7c3675784f04eb1 fewest\nA");
+  EXPECT_EQ(read_file(fewest),
+            "DUELSORT journal 1 4 b7c3675784f04eb1 fewest -- begun 1980-01-01 00:00:00\nA");
   EXPECT_EQ(read_file(full), kFruitHeader + "B");
   remove_answer_journal();
   EXPECT_FALSE(exists(fewest.string()));

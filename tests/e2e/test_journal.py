@@ -5,12 +5,14 @@ aside, a journal that cannot be used changes no screen, and DUELSORT_JOURNAL=off
 
 import os
 import random
+import re
 import shlex
 import shutil
 import signal
 import stat
 import subprocess
 import tempfile
+import time
 import unittest
 
 import ranking_support as rs
@@ -61,6 +63,11 @@ def pair_shown(k, items=ITEMS, pairs=PAIRS):
         return (rows[17][14:14 + len(a)] == a and rows[19][14:14 + len(b)] == b
                 and rows[19][14 + len(b):74].strip() == "" and "Enter Choice:" in rows[22])
     return shown
+
+
+def matched(path):
+    """A journal's bytes as a run matches them: the first line without what it tells people."""
+    return re.sub(rb" -- [^\n]*", b"", read(path), count=1)
 
 
 def answers_of(journal):
@@ -124,10 +131,10 @@ class JournalTest(unittest.TestCase):
                     s.wait_until(pair_shown(0), "the first pair")
                     s.type(ANSWERS[:CUT])
                     answered = s.wait_until(pair_shown(CUT), "the first pair not answered")
-                    self.assertEqual(read(journal), HEADER + ANSWERS[:CUT].encode())
+                    self.assertEqual(matched(journal), HEADER + ANSWERS[:CUT].encode())
                     os.kill(s.pid(), sig)
                     self.assertEqual(s.wait_exit(), 128 + sig)
-                self.assertEqual(read(journal), HEADER + ANSWERS[:CUT].encode())
+                self.assertEqual(matched(journal), HEADER + ANSWERS[:CUT].encode())
                 if journal == self.default:
                     self.assertEqual(mode(os.path.dirname(journal)), 0o700)
                     self.assertEqual(mode(self.state), 0o700, "made with its parents")
@@ -138,11 +145,11 @@ class JournalTest(unittest.TestCase):
                     # on the screen that answering them by hand left.
                     replayed = s.wait_until(pair_shown(CUT), "the first pair not answered")
                     self.assertEqual(replayed, answered)
-                    self.assertEqual(read(journal), HEADER + ANSWERS[:CUT].encode(),
+                    self.assertEqual(matched(journal), HEADER + ANSWERS[:CUT].encode(),
                                      "replayed answers are not written again")
                     s.type(ANSWERS[CUT:])
                     rs.wait_for_menu(s)
-                    self.assertEqual(read(journal), HEADER + ANSWERS.encode())
+                    self.assertEqual(matched(journal), HEADER + ANSWERS.encode())
                     self.assertEqual(self.finish_with_file_report(s), reference)
                 self.assertFalse(os.path.exists(journal), "removed at the normal end")
                 self.assertFalse(os.path.exists(journal + ".old"))
@@ -170,6 +177,7 @@ class JournalTest(unittest.TestCase):
             self.finish_with_file_report(s)
 
     def test_two_lists_ranked_in_turns_keep_both(self):
+        began = time.strftime("%Y-%m-%d %H:%M:%S")
         rs.write_list(self.work, "stones.txt", OTHER_ITEMS)
         self.cut_short("trees.txt", ITEMS, PAIRS, ANSWERS[:7])
         self.cut_short("stones.txt", OTHER_ITEMS, OTHER_PAIRS, "BBAB")
@@ -178,8 +186,17 @@ class JournalTest(unittest.TestCase):
         stones = os.path.join(kept, f"{list_hash(OTHER_ITEMS):016x}.journal")
         self.assertEqual(sorted(os.listdir(kept)), sorted(map(os.path.basename,
                                                               [self.default, stones])))
-        self.assertEqual(read(self.default), HEADER + ANSWERS[:12].encode())
-        self.assertEqual(read(stones), OTHER_HEADER + b"BBAB")
+        self.assertEqual(matched(self.default), HEADER + ANSWERS[:12].encode())
+        self.assertEqual(matched(stones), OTHER_HEADER + b"BBAB")
+        # The first lines tell the journals apart: each list's path and when its journal began.
+        lines = subprocess.run(["head", "-qn1", self.default, stones], capture_output=True,
+                               check=True).stdout.decode().splitlines()
+        here = os.path.realpath(self.work)
+        for line, name, header in ((lines[0], "trees.txt", HEADER), (lines[1], "stones.txt",
+                                                                      OTHER_HEADER)):
+            want = f"{header.decode().rstrip()} -- {here}/{name}, begun "
+            self.assertEqual(line[:len(want)], want)
+            self.assertTrue(began <= line[len(want):] <= time.strftime("%Y-%m-%d %H:%M:%S"), line)
         self.resumes("stones.txt", OTHER_ITEMS, OTHER_PAIRS, 4)
         self.resumes("trees.txt", ITEMS, PAIRS, 12)
         self.assertEqual(os.listdir(kept), [], "each removed at its own normal end")
@@ -190,7 +207,7 @@ class JournalTest(unittest.TestCase):
         self.cut_short("trees.txt", ITEMS, PAIRS, ANSWERS[:3], setting=directory)
         kept = os.path.join(directory, os.path.basename(self.default))
         self.assertEqual(os.listdir(directory), [os.path.basename(kept)])
-        self.assertEqual(read(kept), HEADER + ANSWERS[:3].encode())
+        self.assertEqual(matched(kept), HEADER + ANSWERS[:3].encode())
         self.assertEqual(mode(kept), 0o600)
         self.assertEqual(mode(directory), 0o755, "a directory the user names stays as it is")
         self.assertFalse(os.path.exists(self.state), "nothing in the state directory")
@@ -208,7 +225,7 @@ class JournalTest(unittest.TestCase):
             s._tmux("kill-server")  # the terminal hangs up
             wait(lambda: os.path.exists(status) and read(status), "no status was written")
         self.assertEqual(int(read(status)), -signal.SIGHUP)
-        self.assertEqual(read(self.journal), HEADER + ANSWERS[:CUT].encode())
+        self.assertEqual(matched(self.journal), HEADER + ANSWERS[:CUT].encode())
 
     def test_an_untrapped_error_at_the_menu_keeps_the_journal_for_the_next_run(self):
         reference = self.reference_report()
@@ -220,7 +237,7 @@ class JournalTest(unittest.TestCase):
             s.type("p")
             s.wait_for("Untrapped Error:  68")
             rs.wait_end(s)
-        self.assertEqual(read(self.journal), HEADER + ANSWERS.encode())
+        self.assertEqual(matched(self.journal), HEADER + ANSWERS.encode())
         with self.session(self.journal) as s:
             rs.start_list(s, "trees.txt")
             # Every pair is answered from the journal: straight through to the menu.
@@ -241,10 +258,10 @@ class JournalTest(unittest.TestCase):
                     rs.start_list(s, "trees.txt")
                     s.wait_until(pair_shown(0), "the first pair: nothing replayed")
                     self.assertEqual(read(self.journal + ".old"), before)
-                    self.assertEqual(read(self.journal), HEADER)
+                    self.assertEqual(matched(self.journal), HEADER)
                     s.type(ANSWERS[:2])
                     s.wait_until(pair_shown(2), "the third pair")
-                    self.assertEqual(read(self.journal), HEADER + ANSWERS[:2].encode())
+                    self.assertEqual(matched(self.journal), HEADER + ANSWERS[:2].encode())
 
     def test_a_second_run_on_the_same_journal_leaves_it_to_the_first(self):
         errors = os.path.join(self.work, "errors")
@@ -260,13 +277,13 @@ class JournalTest(unittest.TestCase):
             second.wait_until(pair_shown(3), "the second run's fourth pair")
             first.type(ANSWERS[5:8])
             first.wait_until(pair_shown(8), "the first run's ninth pair")
-            self.assertEqual(read(self.journal), HEADER + ANSWERS[:8].encode())
+            self.assertEqual(matched(self.journal), HEADER + ANSWERS[:8].encode())
             # Its normal end does not remove the journal of the run that holds it.
             second.type("B" * (len(PAIRS) - 3))
             rs.wait_for_menu(second)
             second.type("f")
             rs.end_session(second)
-            self.assertEqual(read(self.journal), HEADER + ANSWERS[:8].encode())
+            self.assertEqual(matched(self.journal), HEADER + ANSWERS[:8].encode())
             lines = read(errors).decode().splitlines()
             self.assertEqual(lines, ["duelsort: the answer journal is off for this run: "
                                      f"{self.journal} is in use by another run"])

@@ -3,6 +3,7 @@ progress row (DUELSORT_PROGRESS=1) and the undo of the last answer (DUELSORT_UND
 
 import os
 import random
+import re
 import shutil
 import signal
 import tempfile
@@ -26,6 +27,11 @@ def list_hash(items):
     for byte in b"".join(item.encode("latin-1") + b"\r" for item in items):
         h = ((h ^ byte) * 0x100000001b3) % 2 ** 64
     return h
+
+
+def without_about(journal):
+    """A journal's bytes without what its first line tells people (the list's path, the date)."""
+    return re.sub(rb" -- [^\n]*", b"", journal, count=1)
 
 
 def shown_pair(rows):
@@ -78,7 +84,8 @@ class PairSettings(unittest.TestCase):
             journal = os.path.join(self.state, "duelsort",
                                    f"{list_hash(TREES):016x}.fewest.journal")
             with open(journal, "rb") as f:
-                self.assertEqual(f.read(), f"DUELSORT journal 1 12 {list_hash(TREES):016x} "
+                self.assertEqual(without_about(f.read()),
+                                 f"DUELSORT journal 1 12 {list_hash(TREES):016x} "
                                  f"fewest\n".encode() + "".join(
                                      hidden_answer(p) for p in asked).upper().encode())
             asked += self.answer_by_hidden_order(s)
@@ -208,7 +215,7 @@ class PairSettings(unittest.TestCase):
         journal = os.path.join(self.state, "duelsort", f"{list_hash(FULL):016x}.journal")
         header = f"DUELSORT journal 1 6 {list_hash(FULL):016x}\n".encode()
         with open(journal, "rb") as f:
-            self.assertEqual(f.read(), header + FULL_ANSWERS[:4].encode())
+            self.assertEqual(without_about(f.read()), header + FULL_ANSWERS[:4].encode())
         with self.session() as s:
             rs.start_list(s, "fruit.txt")
             s.wait_until(lambda rows: shown_pair(rows) == pair_of(4), "the fifth pair")
