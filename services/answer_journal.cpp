@@ -429,6 +429,11 @@ std::optional<JournalContents> parse_journal(std::string_view bytes) {
   const std::size_t mark = bytes.substr(0, line_end).find(kAboutMark);
   const std::string line =
       std::string(bytes.substr(0, mark == std::string_view::npos ? line_end : mark)) + '\n';
+  const std::string_view about =
+      mark == std::string_view::npos
+          ? std::string_view()
+          : bytes.substr(mark + kAboutMark.size(), line_end - mark - kAboutMark.size());
+  if (mark != std::string_view::npos && about.empty()) return std::nullopt;
   const std::size_t count_at = kJournalFormat.size() + 1;
   if (line.substr(0, count_at) != std::string(kJournalFormat) + ' ') return std::nullopt;
   JournalHeader header;
@@ -451,7 +456,7 @@ std::optional<JournalContents> parse_journal(std::string_view bytes) {
   }
   const std::string_view answers = bytes.substr(line_end + 1);
   if (answers.find_first_not_of("AB") != std::string_view::npos) return std::nullopt;
-  return JournalContents{header, std::string(answers)};
+  return JournalContents{header, std::string(answers), std::string(about)};
 }
 
 void start_answer_journal(JournalPlace place) {

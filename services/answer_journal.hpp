@@ -48,6 +48,7 @@ std::string journal_file_name(const JournalHeader& header);
 struct JournalContents {
   JournalHeader header;
   std::string answers;  // only 'A' and 'B', in pair order
+  std::string about;    // what the first line tells people; "" for none
 };
 
 // The header line (with or without what it tells people), then nothing but A and B; anything

@@ -170,6 +170,7 @@ TEST(JournalFormat, OnlyTheHeaderLineAndAsAndBsAreAJournal) {
        "AB"},
       {"DUELSORT journal 1 12 00ff00ff00ff00ff fewest -- x\nBA", true, "BA"},
       {"DUELSORT journal 1 12 00ff00ff00ff00ff  -- x\n", false, ""},
+      {"DUELSORT journal 1 12 00ff00ff00ff00ff -- \n", false, ""},
       {"DUELSORT journal 1 12 -- 00ff00ff00ff00ff\n", false, ""},
       {"DUELSORT journal 1 12 00ff00ff00ff00ff -- x\nA\n", false, ""},
       {"Apples\r\nBananas\r\n", false, ""},
