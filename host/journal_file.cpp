@@ -30,7 +30,8 @@ JournalPlace journal_place(const char* setting, const char* state_home, const ch
   JournalPlace place;
   if (set(home) && *home == '/') place.home = home;
   if (set(setting) && std::string_view(setting) == "off") return place;
-  if (set(setting)) {
+  const bool fresh = set(setting) && std::string_view(setting) == "new";
+  if (set(setting) && !fresh) {
     int error = 0;
     const bool directory = file_kind(setting, error) == FileKind::directory;
     place.kind = directory ? Kind::per_list : Kind::file;
@@ -38,9 +39,10 @@ JournalPlace journal_place(const char* setting, const char* state_home, const ch
     return place;
   }
   // A script feeding keys must not have them answer pairs behind a person's kept answers.
-  if (!input_is_terminal) return place;
+  if (!input_is_terminal && !fresh) return place;
   place.kind = Kind::per_list;
   place.state_directory = true;
+  place.fresh = fresh;
   if (set(state_home) && *state_home == '/') {
     place.path = std::string(state_home) + "/" + kStateDirectoryName;
     if (!place.home.empty() && place.path.starts_with(place.home + "/")) place.base = place.home;

@@ -22,8 +22,9 @@ struct JournalPlace {
   Kind kind = Kind::off;
   std::string path;
   bool state_directory = false;  // the default place: made, with its parents, when missing
-  std::string base;             // a directory above it that must be there already (the home), or ""
-  std::string unusable;         // a default place that cannot be named, and why
+  std::string base;      // a directory above it that must be there already (the home), or ""
+  bool fresh = false;    // DUELSORT_JOURNAL=new: each list's journal is emptied, not replayed
+  std::string unusable;  // a default place that cannot be named, and why
   std::string unusable_reason;  // the same in at most 50 characters
   std::string home;             // HOME when it is an absolute path, for telling paths short
 };
@@ -31,8 +32,9 @@ struct JournalPlace {
 // From DUELSORT_JOURNAL (`setting`): unset or empty, one file per list in
 // ${XDG_STATE_HOME:-$HOME/.local/state}/duelsort (a relative XDG_STATE_HOME or HOME is passed
 // over, as the base directory rules say), but none when standard input is not a terminal;
-// "off", no journal; an existing directory, one file per list there; anything else, that one
-// file.
+// "off", no journal; "new", the default place with each list's journal emptied (keys from a
+// script too: it is asked for); an existing directory, one file per list there; anything else,
+// that one file.
 JournalPlace journal_place(const char* setting, const char* state_home, const char* home,
                            bool input_is_terminal = true);
 // The same from the environment and standard input.

@@ -257,6 +257,13 @@ bool open_journal(AnswerJournal& j, const JournalHeader& header, const AnswersTa
     }
     if (!private_place(j, privacy, j.name, "the journal", "the journal")) return false;
   }
+  if (j.place.fresh) {  // started afresh: whatever it held goes, unread
+    if (!hold(j, std::move(file))) return false;
+    if ((error = cut_to(j.file, 0)) != 0) {
+      return turn_off(j, "cannot empty " + j.name, error, error_reason(error, where_kept(j)));
+    }
+    return write_header(j, header);
+  }
   std::string bytes;
   if ((error = read_from_start(file, kMostJournalBytes, bytes)) != 0) {
     return turn_off(j, "cannot read " + j.name, error, "cannot read the journal");
@@ -494,7 +501,7 @@ void begin_answer_journal(std::span<const Text> items, std::string_view order,
   if (!find_journal_path(j, header) || !open_journal(j, header, taken, replay)) return;
   j.on = true;
   j.opening.replayed = static_cast<int>(replay.size());
-  if (j.answers_in_file == 0 && j.place.kind == JournalPlace::Kind::per_list) {
+  if (j.answers_in_file == 0 && j.place.kind == JournalPlace::Kind::per_list && !j.place.fresh) {
     j.opening.other_order = other_journal_order(header.order);
     j.opening.other_order_answers = other_order_answers(j, header);
   }

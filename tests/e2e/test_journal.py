@@ -573,6 +573,27 @@ class JournalTest(unittest.TestCase):
                 self.assertEqual(rs.report_lines(self.work), reference)
                 os.remove(os.path.join(self.work, "DUELSORT.DAT"))
 
+    def test_new_empties_the_lists_journal_and_then_keeps_answers(self):
+        self.cut_short("trees.txt", ITEMS, PAIRS, ANSWERS[:CUT])
+        fewest = self.default.replace(".journal", ".fewest.journal")
+        with open(fewest, "wb") as f:
+            f.write(b"the other order's, left as it is")
+        os.symlink("nowhere", os.path.join(self.work, "new"))  # a file named new is not meant
+        with self.session("new") as s:
+            rs.start_list(s, "trees.txt")
+            s.wait_until(pair_shown(0), "the first pair: nothing replayed")
+            self.assertEqual(matched(self.default), HEADER)
+            s.type("BBA")
+            s.wait_until(pair_shown(3), "the fourth pair")
+            os.kill(s.pid(), signal.SIGKILL)
+            s.wait_exit()
+        self.assertEqual(matched(self.default), HEADER + b"BBA")
+        self.assertEqual(read(fewest), b"the other order's, left as it is")
+        self.assertEqual(os.readlink(os.path.join(self.work, "new")), "nowhere")
+        with self.session() as s:
+            rs.start_list(s, "trees.txt")
+            s.wait_until(pair_shown(3), "the first pair not answered after the new start")
+
     def test_off_reads_and_writes_nothing(self):
         os.makedirs(os.path.dirname(self.default))
         kept = HEADER + ANSWERS[:CUT].encode()
