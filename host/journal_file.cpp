@@ -220,7 +220,7 @@ int follow_links(const std::string& path, std::string& target) {
     to.resize(static_cast<std::size_t>(n));
     const std::size_t slash = target.find_last_of('/');
     if (!to.empty() && to.front() != '/' && slash != std::string::npos) {
-      to = target.substr(0, slash + 1) + to;
+      to.insert(0, target, 0, slash + 1);
     }
     target = std::move(to);
   }

@@ -66,7 +66,7 @@ AnswerJournal& journal() {
 constexpr std::size_t kMostReasonCharacters = 50;
 
 // `reason` when row 25 has room for it, else `shorter`.
-std::string fit(std::string reason, std::string_view shorter) {
+std::string fit(const std::string& reason, std::string_view shorter) {
   return reason.size() <= kMostReasonCharacters ? reason : std::string(shorter);
 }
 
