@@ -96,9 +96,12 @@ int privacy_of(const File& file, Privacy& privacy) {
 }
 
 int privacy_at(const std::string& path, Privacy& privacy) {
-  File directory(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!directory.is_open()) return errno;
-  return privacy_of(directory, privacy);
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return errno;
+  privacy = status.st_uid != ::geteuid()  ? Privacy::another_users
+            : (status.st_mode & 022) != 0 ? Privacy::writable_by_others
+                                          : Privacy::users_own;
+  return 0;
 }
 
 int open_for_appending(const std::string& path, bool create, File& file, JournalFileUse use) {

@@ -571,6 +571,33 @@ TEST_F(Journal, ALinkInADirectoryOfJournalsIsNotFollowed) {
   }
 }
 
+// A journal named through links is the file at their end, reached from each link's directory.
+TEST(JournalFile, LinksAreFollowedToTheFileTheyLeadToWhetherItIsThereOrNot) {
+  const ScratchDirectory scratch;
+  std::filesystem::create_directories(scratch.path() / "d" / "sub");
+  std::filesystem::create_symlink("b", scratch.path() / "d" / "a");
+  std::filesystem::create_symlink("sub/c", scratch.path() / "d" / "b");
+  std::filesystem::create_symlink("/elsewhere/e", scratch.path() / "d" / "sub" / "c2");
+  std::filesystem::create_symlink("loop", scratch.path() / "d" / "loop");
+  write_file(scratch.path() / "d" / "plain", "");
+  struct Row {
+    const char* path;
+    int error;
+    const char* target;
+  };
+  const Row rows[] = {
+      {"d/a", 0, "d/sub/c"},     {"d/b", 0, "d/sub/c"},         {"d/sub/c2", 0, "/elsewhere/e"},
+      {"d/plain", 0, "d/plain"}, {"d/missing", 0, "d/missing"}, {"d/loop", ELOOP, nullptr},
+  };
+  for (const Row& row : rows) {
+    std::string target;
+    EXPECT_EQ(follow_links(row.path, target), row.error) << row.path;
+    if (row.target) {
+      EXPECT_EQ(target, row.target) << row.path;
+    }
+  }
+}
+
 // What row 25 is told at the first pair: the answers replayed, or, when this order has none,
 // the other order's answers of the list, counted from its file without a change to it.
 TEST_F(Journal, TheOpeningCountsTheReplayedAnswersOrTheOtherOrdersOnes) {
