@@ -47,10 +47,6 @@ void show_menu(const RankState& state) {
 Text take_menu_key() {
   for (;;) {
     const Text key = poll_key();
-    if (texts_equal(key, "")) {
-      answer_journal_idle();  // the last pairs' answers reach the disk while the menu waits
-      continue;
-    }
     Text upper = to_upper(key);
     if (texts_equal(upper, "S") || texts_equal(upper, "F") || texts_equal(upper, "P")) {
       return upper;

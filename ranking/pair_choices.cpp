@@ -4,12 +4,12 @@
 #include <string_view>
 #include <vector>
 
-#include "host/settings.hpp"
 #include "ranking/routine_codes.hpp"
 #include "services/answer_journal.hpp"
 #include "services/console.hpp"
 #include "services/keyboard.hpp"
 #include "services/print.hpp"
+#include "services/run_settings.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {
@@ -55,7 +55,7 @@ void show_progress(long pair, PairOrder order, long most) {
 Text take_choice_key(bool can_take_back) {
   for (;;) {
     Text key = poll_key();
-    for (; texts_equal(key, ""); key = poll_key()) answer_journal_idle();
+    while (texts_equal(key, "")) key = poll_key();
     if (can_take_back && texts_equal(key, kBackspaceKey)) return key;
     Text upper = to_upper(key);
     if (texts_equal(upper, "A") || texts_equal(upper, "B")) return upper;
@@ -67,8 +67,8 @@ Text take_choice_key(bool can_take_back) {
 }  // namespace
 
 PairSettings pair_settings() {
-  return {setting_value("DUELSORT_PAIRS") == "fewest" ? PairOrder::fewest : PairOrder::full,
-          setting_switched_on("DUELSORT_PROGRESS"), setting_switched_on("DUELSORT_UNDO")};
+  const RunSettings given = run_settings();
+  return {given.fewest_pairs ? PairOrder::fewest : PairOrder::full, given.progress, given.undo};
 }
 
 void run_pair_choices(RankState& state, const PairSettings& settings) {

@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "ranking/routine_codes.hpp"
-#include "services/answer_journal.hpp"
 #include "services/console.hpp"
 #include "services/keyboard.hpp"
 #include "services/pc_clock.hpp"
@@ -19,9 +18,8 @@ constexpr std::chrono::milliseconds kPauseStep{10};
 
 void wait_for_any_key(RankState& state) {
   const LocalRoutine site(routine::kWaitForAnyKey);
-  for (state.last_key = poll_key(); texts_equal(state.last_key, ""); state.last_key = poll_key()) {
-    answer_journal_idle();
-  }
+  state.last_key = poll_key();
+  while (texts_equal(state.last_key, "")) state.last_key = poll_key();
 }
 
 void pause_one_second() {
@@ -33,8 +31,7 @@ void pause_one_second() {
   while (seconds_since_midnight() < t + 1.0f) {
     // The counter starts again at 0 at midnight; the monotonic second still ends the pause.
     if (c.monotonic() - started >= std::chrono::seconds(1)) break;
-    answer_journal_idle();
-    c.sleep_for(kPauseStep);
+    idle_for(kPauseStep);
   }
 }
 

@@ -505,6 +505,8 @@ void begin_answer_journal(std::span<const Text> items, std::string_view order,
     j.opening.other_order = other_journal_order(header.order);
     j.opening.other_order_answers = other_order_answers(j, header);
   }
+  // The keyboard's due work: the answers reach the disk while any wait finds no key.
+  register_due_work(answer_journal_idle);
   if (!j.end_action_added) {
     add_end_action(close_at_end);
     j.end_action_added = true;

@@ -78,9 +78,9 @@ void record_answer(char answer);
 // The last answer taken is taken back: the file loses it, and is synced as after an answer.
 void take_back_answer();
 
-// A wait found no key waiting (the pairs, the menu, any key, a pause): answers written since the
-// last sync go to the disk once that sync is a second old, so an answer, the last one too,
-// never waits for the next one to be synced.
+// The keyboard's due work while the journal is on (a key poll that found no key, a pause):
+// answers written since the last sync go to the disk once that sync is a second old, so an
+// answer, the last one too, never waits for the next one to be synced.
 void answer_journal_idle();
 
 // The normal end after an output was made: the journal has served its purpose.

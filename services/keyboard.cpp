@@ -19,12 +19,20 @@ struct Keyboard {
   bool terminal = true;
   std::optional<KeyPress> lookahead;  // taken from the source to see whether a key waits
   std::deque<KeyPress> ahead;         // put before every waiting key (a journal's answers)
-  std::optional<std::chrono::steady_clock::time_point> wake_at;  // a key poll returns "" then
+  std::optional<std::chrono::steady_clock::time_point> wake_at;  // the due work's time
+  std::function<void()> due_work;
 };
 
 Keyboard& keyboard() {
   static Keyboard state;
   return state;
+}
+
+// The due time is cleared before the work runs, so that the work may set the next one.
+void do_due_work(Keyboard& k) {
+  if (!k.wake_at || clock().monotonic() < *k.wake_at) return;
+  k.wake_at.reset();
+  if (k.due_work) k.due_work();
 }
 
 }  // namespace
@@ -85,7 +93,7 @@ Text poll_key() {
     KeyPress key;
     switch (take_key(key, wait)) {
       case KeyWait::nothing:
-        if (k.wake_at && clock().monotonic() >= *k.wake_at) k.wake_at.reset();
+        do_due_work(k);
         return Text();
       case KeyWait::end_of_input:
         end_program();
@@ -105,6 +113,11 @@ void attach_key_source(KeySource* source, bool is_terminal) {
   k.lookahead.reset();
   k.ahead.clear();
   k.wake_at.reset();
+  k.due_work = nullptr;
+}
+
+void register_due_work(std::function<void()> work) {
+  keyboard().due_work = std::move(work);
 }
 
 void type_ahead_keys(std::string_view characters) {
@@ -117,6 +130,11 @@ void type_ahead_keys(std::string_view characters) {
 void wake_key_poll_at(std::chrono::steady_clock::time_point when) {
   Keyboard& k = keyboard();
   if (!k.wake_at || when < *k.wake_at) k.wake_at = when;
+}
+
+void idle_for(milliseconds step) {
+  clock().sleep_for(step);
+  do_due_work(keyboard());
 }
 
 void discard_typed_keys() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,15 +18,24 @@ namespace duelsort {
 Text poll_key();
 
 // Keys come from `source` (not owned); `is_terminal` picks the keyboard or the redirected rules.
+// The keyboard starts afresh: no key ahead, no due time and no due work.
 void attach_key_source(KeySource* source, bool is_terminal);
 
 // Keys put ahead of every key waiting, as if typed before them (each byte a character key):
 // the answer journal's replay. Nothing drops them but the discard of an end.
 void type_ahead_keys(std::string_view characters);
 
-// Something falls due at `when` (answers to sync to the disk): a key poll on a terminal that is
-// still asleep then returns "", once. The earliest of several due times holds.
+// Work that falls due at a time (the answer journal's sync to the disk), registered by its
+// owner; registering again replaces it. A key poll that wakes at or after the due time does it
+// before it returns "", and so does the pause, so that no key loop has to remember it.
+void register_due_work(std::function<void()> work);
+
+// The registered work falls due at `when`: a key poll on a terminal that is still asleep wakes
+// then, once. The earliest of several due times holds.
 void wake_key_poll_at(std::chrono::steady_clock::time_point when);
+
+// Sleeps for `step`, then does the registered work if it has fallen due: the pause's wait.
+void idle_for(std::chrono::milliseconds step);
 
 // The end with an error pending: keys typed so far are dropped, then one key press is awaited.
 void discard_typed_keys();

@@ -481,6 +481,21 @@ TEST_F(Journal, TheDiskIsSyncedOnceASecondWhileAnswersComeAndWhileAWaitFindsNoKe
   EXPECT_EQ(answer_journal_status().syncs, 4) << "the menu found no key: synced then";
 }
 
+// The sync is the keyboard's due work: the key poll does it, whatever loop it is in.
+TEST_F(Journal, TheDueSyncRunsInTheKeyPollWithNoOtherCall) {
+  begin();
+  record_answer('A');
+  EXPECT_EQ(poll_key(), Text());
+  EXPECT_EQ(answer_journal_status().syncs, 0) << "within the second";
+  clock.sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(poll_key(), Text());
+  EXPECT_EQ(answer_journal_status().syncs, 1);
+  record_answer('B');
+  clock.sleep_for(std::chrono::milliseconds(1000));
+  idle_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(answer_journal_status().syncs, 2) << "the pause's wait";
+}
+
 TEST_F(Journal, EveryEndButTheRemovalLeavesTheFileForTheNextRun) {
   begin();
   record_answer('B');

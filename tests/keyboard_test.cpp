@@ -6,10 +6,12 @@
 
 #include <string>
 
+#include "fake_clock.hpp"
 #include "host/clock.hpp"
 #include "host/key_input.hpp"
 #include "pipe_support.hpp"
 #include "scripted_keys.hpp"
+#include "services/pc_clock.hpp"
 #include "services/program_lifetime.hpp"
 
 namespace duelsort {
@@ -71,6 +73,44 @@ TEST_F(KeyPoll, OtherExtendedKeyGivesNothingAndIsGone) {
   keys.type("y");
   EXPECT_EQ(poll(), "");
   EXPECT_EQ(poll(), "y");
+}
+
+// Work registered as due (the journal's sync) is the keyboard's own: a poll that finds no key
+// does it once its time has come, and so does the pause's wait, with no call from the loop.
+TEST_F(KeyPoll, DueWorkRunsOnceAtItsTimeInThePollAndInThePause) {
+  FakeClock fake;
+  set_clock(&fake);
+  int done = 0;
+  register_due_work([&done] { ++done; });
+  const auto start = fake.monotonic();
+  wake_key_poll_at(start + milliseconds(30));
+  wake_key_poll_at(start + milliseconds(50));  // a later time does not put it off
+  EXPECT_EQ(poll(), "");
+  EXPECT_EQ(done, 0) << "not due yet";
+  fake.sleep_for(milliseconds(30));
+  keys.type("k");
+  EXPECT_EQ(poll(), "k");
+  EXPECT_EQ(done, 0) << "a key was taken: the poll returns it without the work";
+  EXPECT_EQ(poll(), "");
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(poll(), "");
+  EXPECT_EQ(done, 1) << "once for one due time";
+  // The work sets its next time, as a sync that was not due yet does; the pause does it then.
+  register_due_work([&done, &fake] {
+    if (++done == 2) wake_key_poll_at(fake.monotonic() + milliseconds(20));
+  });
+  wake_key_poll_at(fake.monotonic());
+  idle_for(milliseconds(10));
+  EXPECT_EQ(done, 2);
+  idle_for(milliseconds(10));
+  EXPECT_EQ(done, 2);
+  idle_for(milliseconds(10));
+  EXPECT_EQ(done, 3);
+  attach_key_source(&keys, true);  // a new keyboard forgets the work
+  wake_key_poll_at(fake.monotonic());
+  EXPECT_EQ(poll(), "");
+  EXPECT_EQ(done, 3);
+  set_clock(nullptr);
 }
 
 TEST(KeyPollRedirected, WaitsForBytesAndEndsTheProgramAtTheEnd) {
