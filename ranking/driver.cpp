@@ -48,25 +48,38 @@ Text box_line(const BoxRow& row) {
   return Text(static_cast<char>(row.left) + inner + static_cast<char>(row.right));
 }
 
+// After the last pair: the list in the order of its tallies. Until an output is made, undo may
+// take the last answer back from the menu.
+void sort_the_list(RankState& state, const PairSettings& settings) {
+  for (int row = 15; row <= 23; ++row) {
+    set_cursor(row, 1);
+    print_line(state.blank_row);
+  }
+  set_cursor(15, 33);
+  set_colours(kWhite, kGreen);
+  print_line(" Sorting List ");
+  set_colours(kLightGrey, kBlack);
+  sort_by_tally(state);
+  state.menu_takes_back = settings.undo && !state.answers.empty();
+}
+
 // The stages after the list prompt point, then the output menu; resumed at either point.
 void run_flow(RankState& state, ResumePoint point) {
   SiteScope site(kSiteStart, routine::kRunProgram);
+  const PairSettings settings = pair_settings();
   if (point == ResumePoint::list_prompt) {
     show_title_box();
     load_item_list(state);
-    run_pair_choices(state, pair_settings());
+    run_pair_choices(state, settings);
     site.label(kSiteListFile);
-    for (int row = 15; row <= 23; ++row) {
-      set_cursor(row, 1);
-      print_line(state.blank_row);
-    }
-    set_cursor(15, 33);
-    set_colours(kWhite, kGreen);
-    print_line(" Sorting List ");
-    set_colours(kLightGrey, kBlack);
-    sort_by_tally(state);
+    sort_the_list(state, settings);
   }
-  run_output_menu(state);
+  for (;;) {
+    run_output_menu(state);  // back only when Backspace took the last answer back
+    take_back_last_answer(state, settings);
+    site.label(kSiteListFile);
+    sort_the_list(state, settings);
+  }
 }
 
 }  // namespace

@@ -23,17 +23,6 @@ void ask_list_name(RankState& state) {
   state.list_name = read_console_line();
 }
 
-void show_processing_text(RankState& state) {
-  set_cursor(15, 1);
-  print_line(state.blank_row);
-  state.processing_text =
-      concat_texts(concat_texts(" Processing ", to_upper(state.list_name)), " ");
-  set_cursor(15, centring_column(state.processing_text));
-  set_colours(kWhite, kBlue);
-  print_line(state.processing_text);
-  set_colours(kLightGrey, kBlack);
-}
-
 // Every line, an empty one included, is one item. A line past the table's capacity stops the
 // loading with error 9 instead of writing outside it; the refused list gives its text space
 // back, so that the next list has the whole store.
@@ -60,8 +49,19 @@ void load_item_list(RankState& state) {
   if (texts_equal(to_upper(state.list_name), "END")) finish_program();
   site.label(kSiteListFile);
   open_channel(state.list_name, ChannelMode::input, 1);
+  state.processing_text =
+      concat_texts(concat_texts(" Processing ", to_upper(state.list_name)), " ");
   show_processing_text(state);
   read_items(state);
+}
+
+void show_processing_text(const RankState& state) {
+  set_cursor(15, 1);
+  print_line(state.blank_row);
+  set_cursor(15, centring_column(state.processing_text));
+  set_colours(kWhite, kBlue);
+  print_line(state.processing_text);
+  set_colours(kLightGrey, kBlack);
 }
 
 std::int16_t round_to_int16(float value) {

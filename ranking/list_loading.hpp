@@ -11,6 +11,9 @@ namespace duelsort {
 // Asks for the list name, ends the program on "END", and loads the file's lines as items.
 void load_item_list(RankState& state);
 
+// Row 15 blank, then the processing text centred on it in white on blue.
+void show_processing_text(const RankState& state);
+
 // The PC's conversions the centring goes through: the nearest integer, ties to even, and 6
 // (overflow) outside the 16-bit range; and a 16-bit integer as a single.
 std::int16_t round_to_int16(float value);

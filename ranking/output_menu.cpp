@@ -1,6 +1,7 @@
 #include "ranking/output_menu.hpp"
 
 #include "ranking/driver.hpp"
+#include "ranking/pair_choices.hpp"
 #include "ranking/routine_codes.hpp"
 #include "ranking/waits.hpp"
 #include "services/answer_journal.hpp"
@@ -43,10 +44,12 @@ void show_menu(const RankState& state) {
   set_cursor(18, 50);
 }
 
-// Every key but S, F and P, in either case, is ignored without a sign.
-Text take_menu_key() {
+// Every key but S, F and P, in either case, and Backspace where it takes an answer back, is
+// ignored without a sign.
+Text take_menu_key(bool can_take_back) {
   for (;;) {
-    const Text key = poll_key();
+    Text key = poll_key();
+    if (can_take_back && texts_equal(key, kBackspaceKey)) return key;
     Text upper = to_upper(key);
     if (texts_equal(upper, "S") || texts_equal(upper, "F") || texts_equal(upper, "P")) {
       return upper;
@@ -68,7 +71,9 @@ void run_output_menu(RankState& state) {
   for (;;) {
     site.label(kSiteListFile);
     show_menu(state);
-    const Text key = take_menu_key();
+    const Text key = take_menu_key(state.menu_takes_back);
+    if (texts_equal(key, kBackspaceKey)) return;
+    state.menu_takes_back = false;  // an output is made of these answers
     if (texts_equal(key, "F")) {
       list_to_report_file(state);
     } else if (texts_equal(key, "P")) {

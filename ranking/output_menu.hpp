@@ -6,8 +6,9 @@
 
 namespace duelsort {
 
-// Entered at the output menu point; ends the program when no other output is wanted.
-[[noreturn]] void run_output_menu(RankState& state);
+// Entered at the output menu point; ends the program when no other output is wanted. Returns
+// only when Backspace is pressed while `state.menu_takes_back`, which the first output clears.
+void run_output_menu(RankState& state);
 
 void list_to_report_file(const RankState& state);
 void list_to_printer(RankState& state);

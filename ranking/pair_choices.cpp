@@ -4,6 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "ranking/journal_notice.hpp"
+#include "ranking/list_loading.hpp"
+#include "ranking/ranking_sort.hpp"
 #include "ranking/routine_codes.hpp"
 #include "services/answer_journal.hpp"
 #include "services/console.hpp"
@@ -15,7 +18,6 @@
 namespace duelsort {
 namespace {
 
-constexpr const char* kBackspaceKey = "\b";  // the key text of Backspace, a constant text
 constexpr int kProgressEndColumn = 74;
 
 // The order's name in its journal: none for every pair, so that the journals of that order
@@ -64,15 +66,8 @@ Text take_choice_key(bool can_take_back) {
   }
 }
 
-}  // namespace
-
-PairSettings pair_settings() {
-  const RunSettings given = run_settings();
-  return {given.fewest_pairs ? PairOrder::fewest : PairOrder::full, given.progress, given.undo};
-}
-
-void run_pair_choices(RankState& state, const PairSettings& settings) {
-  const SiteScope site(kSiteListFile, routine::kPairChoices);
+// The labels of the two choices, on rows 18 and 20.
+void show_frame() {
   set_cursor(18, 10);
   set_colours(kLightGrey, kRed);
   print_line(" A:");
@@ -80,14 +75,14 @@ void run_pair_choices(RankState& state, const PairSettings& settings) {
   set_colours(kBlack, kLightGrey);
   print_line(" B:");
   set_colours(kLightGrey, kBlack);
+}
+
+// From the pair after `state.answers` to the last one, then each item's tally.
+void ask_pairs(RankState& state, const PairSettings& settings, JournalNotice& notice) {
   const auto& texts = state.item_texts;
   const int n = state.item_count;
   const PairOrder order = settings.order;
-  // The journal's answers of this list, if any, now wait ahead of the keyboard.
-  begin_answer_journal(
-      std::span<const Text>(texts).subspan(1, static_cast<size_t>(n)), journal_order_name(order),
-      [order, n](std::string_view answers) { return answers_taken(order, n, answers); });
-  std::string answers;
+  std::string& answers = state.answers;
   ItemPair shown;  // the items on rows 18 and 20; 0 for none
   while (const std::optional<ItemPair> pair = next_pair(order, n, answers)) {
     // Row 20 comes anew at every pair of the full order, as row 18 does when its item changes.
@@ -103,6 +98,7 @@ void run_pair_choices(RankState& state, const PairSettings& settings) {
     if (settings.progress) {
       show_progress(static_cast<long>(answers.size()) + 1, order, most_answers(order, n));
     }
+    notice.at_pair(answers.size());
     const Text key = take_choice_key(settings.undo && !answers.empty());
     if (texts_equal(key, "A") || texts_equal(key, "B")) {
       record_answer(static_cast<char>(key.at(0)));
@@ -114,9 +110,48 @@ void run_pair_choices(RankState& state, const PairSettings& settings) {
     } else {
       raise_error(kNoCaseMatched);
     }
+    notice.after_answer();
   }
+  notice.erase();
   const std::vector<int> tallies = tallies_from(order, n, answers);
-  for (size_t k = 1; k < tallies.size(); ++k) state.tallies[k] += static_cast<float>(tallies[k]);
+  for (size_t k = 1; k < tallies.size(); ++k) state.tallies[k] = static_cast<float>(tallies[k]);
+}
+
+}  // namespace
+
+PairSettings pair_settings() {
+  const RunSettings given = run_settings();
+  return {given.fewest_pairs ? PairOrder::fewest : PairOrder::full, given.progress, given.undo};
+}
+
+void run_pair_choices(RankState& state, const PairSettings& settings) {
+  const SiteScope site(kSiteListFile, routine::kPairChoices);
+  show_frame();
+  const int n = state.item_count;
+  const PairOrder order = settings.order;
+  // The journal's answers of this list, if any, now wait ahead of the keyboard.
+  begin_answer_journal(std::span<const Text>(state.item_texts).subspan(1, static_cast<size_t>(n)),
+                       journal_order_name(order), [order, n](std::string_view answers) {
+                         return answers_taken(order, n, answers);
+                       });
+  state.answers.clear();
+  JournalNotice notice(answer_journal_opening());
+  ask_pairs(state, settings, notice);
+}
+
+void take_back_last_answer(RankState& state, const PairSettings& settings) {
+  const SiteScope site(kSiteListFile, routine::kPairChoices);
+  restore_loaded_order(state);
+  state.answers.pop_back();
+  take_back_answer();
+  for (int row = 15; row <= 23; ++row) {
+    set_cursor(row, 1);
+    print_line(state.blank_row);
+  }
+  show_processing_text(state);
+  show_frame();
+  JournalNotice notice;
+  ask_pairs(state, settings, notice);
 }
 
 }  // namespace duelsort

@@ -13,11 +13,20 @@ struct PairSettings {
   bool undo = false;                  // DUELSORT_UNDO: Backspace takes the last answer back
 };
 
+// The key text of Backspace, which takes an answer back where undo is on.
+inline constexpr const char* kBackspaceKey = "\b";
+
 // The settings in the environment.
 PairSettings pair_settings();
 
 // Shows the pairs the order asks, from the first to the last, and sets each item's tally from
 // the answers: in the full order (1,2), (1,3), ..., (n-1,n), one point to the chosen item.
+// The answers are kept in `state.answers`, and in the answer journal, which begins here.
 void run_pair_choices(RankState& state, const PairSettings& settings = {});
+
+// Backspace at the output menu: the list goes back to its loaded order, the last answer is taken
+// back and its pair comes again as it first came, with the screen's other rows; the pairs then
+// go on to the last one as before.
+void take_back_last_answer(RankState& state, const PairSettings& settings);
 
 }  // namespace duelsort

@@ -8,4 +8,7 @@ namespace duelsort {
 // Sorts slots 1 to item_count in place; each item's text moves with its tally.
 void sort_by_tally(RankState& state);
 
+// Puts the items and tallies back in the order they had before the last sort.
+void restore_loaded_order(RankState& state);
+
 }  // namespace duelsort

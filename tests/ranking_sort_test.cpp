@@ -89,6 +89,19 @@ TEST(RankingSort, FullTableOfTwoHundredSortsEveryItemWithItsTally) {
   }
 }
 
+// An answer taken back at the output menu puts the list back as it was loaded, ties included,
+// however often it was sorted.
+TEST(RankingSort, TheLoadedOrderComesBackAfterASort) {
+  const std::vector<Item> loaded{{"a", 1}, {"b", 3}, {"c", 1}, {"d", 3}, {"e", 0}, {"f", 2}};
+  RankState state = state_of(loaded);
+  for (int round = 0; round < 2; ++round) {
+    sort_by_tally(state);
+    ASSERT_NE(describe(items_of(state)), describe(loaded));
+    restore_loaded_order(state);
+    EXPECT_EQ(describe(items_of(state)), describe(loaded)) << round;
+  }
+}
+
 TEST(RankingSort, LeavesTheUnusedSlotsAlone) {
   RankState state = state_of({{"x", 0}, {"y", 5}});
   state.item_texts[3] = Text("beyond the count");

@@ -144,7 +144,8 @@ class JournalTest(unittest.TestCase):
                     # The answered pairs pass by; the program waits at the first one not answered,
                     # on the screen that answering them by hand left.
                     replayed = s.wait_until(pair_shown(CUT), "the first pair not answered")
-                    self.assertEqual(replayed, answered)
+                    self.assertEqual(replayed[:24], answered[:24])
+                    self.assertIn(f"Going on after {CUT} kept answers", replayed[24])
                     self.assertEqual(matched(journal), HEADER + ANSWERS[:CUT].encode(),
                                      "replayed answers are not written again")
                     s.type(ANSWERS[CUT:])
@@ -432,7 +433,7 @@ class JournalTest(unittest.TestCase):
             shots.append(s.rows())
         return shots, status
 
-    def test_a_journal_that_cannot_be_used_changes_no_screen_and_says_so_at_the_end(self):
+    def test_a_journal_that_cannot_be_used_is_told_on_row_25_and_at_the_end(self):
         quiet = os.path.join(self.work, "quiet.err")
         expected, status = self.screens(None, quiet)
         self.assertEqual(status, 0)
@@ -456,8 +457,12 @@ class JournalTest(unittest.TestCase):
                 errors = os.path.join(self.work, "errors")
                 shots, status = self.screens(journal, errors, env)
                 self.assertEqual(status, 0)
+                # Row 25 of the pairs tells it; every other row and screen is as it was.
                 for shot, want in zip(shots, expected):
-                    self.assertEqual(shot, want)
+                    self.assertEqual(shot[:24], want[:24])
+                for pair in shots[:2]:
+                    self.assertTrue(pair[24].startswith(" " * 9 + "Answers not kept: "), pair[24])
+                self.assertEqual(shots[2:], expected[2:])
                 lines = read(errors).decode().splitlines()
                 self.assertEqual(len(lines), 1, lines)
                 self.assertTrue(lines[0].startswith(
