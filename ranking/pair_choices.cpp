@@ -53,11 +53,12 @@ void show_progress(long pair, PairOrder order, long most) {
 }
 
 // Polls until A or B (either case) is pressed, or Backspace where an answer can be taken back;
-// every other key only blanks five cells of row 15.
-Text take_choice_key(bool can_take_back) {
+// every other key only blanks five cells of row 15. A wake-up without a key may follow the
+// journal's sync, which can fail: row 25 then tells it at once.
+Text take_choice_key(bool can_take_back, JournalNotice& notice, std::size_t answers) {
   for (;;) {
     Text key = poll_key();
-    while (texts_equal(key, "")) key = poll_key();
+    for (; texts_equal(key, ""); key = poll_key()) notice.at_pair(answers);
     if (can_take_back && texts_equal(key, kBackspaceKey)) return key;
     Text upper = to_upper(key);
     if (texts_equal(upper, "A") || texts_equal(upper, "B")) return upper;
@@ -99,7 +100,7 @@ void ask_pairs(RankState& state, const PairSettings& settings, JournalNotice& no
       show_progress(static_cast<long>(answers.size()) + 1, order, most_answers(order, n));
     }
     notice.at_pair(answers.size());
-    const Text key = take_choice_key(settings.undo && !answers.empty());
+    const Text key = take_choice_key(settings.undo && !answers.empty(), notice, answers.size());
     if (texts_equal(key, "A") || texts_equal(key, "B")) {
       record_answer(static_cast<char>(key.at(0)));
       answers += static_cast<char>(key.at(0));
