@@ -7,7 +7,9 @@ last answer back."""
 
 import os
 import shutil
+import shlex
 import signal
+import subprocess
 import tempfile
 import unittest
 
@@ -163,28 +165,70 @@ class Notices(unittest.TestCase):
                     s.type("x")
                     rs.end_session(s)
 
+    def test_an_end_at_a_pair_leaves_the_last_screen_without_the_notice(self):
+        # The line on standard error tells it after the end; the last screen does not mix the two.
+        holder = self.start(DUELSORT_JOURNAL=self.journal)
+        rs.start_list(holder, "trees.txt")
+        holder.wait_until(at_pair(0), "the first run's first pair")
+        errors = os.path.join(self.work, "errors")
+        s = Session(cwd=self.work, env={"XDG_STATE_HOME": self.state,
+                                        "DUELSORT_JOURNAL": self.journal}, stderr=errors)
+        self.addCleanup(s.close)
+        rs.start_list(s, "trees.txt")
+        s.wait_until(lambda r: "Answers not kept: open in another run" in r[24], "the notice")
+        os.kill(s.pid(), signal.SIGTERM)
+        self.assertEqual(s.wait_exit(), 128 + signal.SIGTERM)
+        self.assertTrue(at_pair(0)(s.rows()), s.screen())
+        self.assert_erased(s)
+        self.assertIn(b"is in use by another run", _read(errors))
+
     def test_a_disk_that_fills_during_the_run_is_told_at_the_next_pair(self):
-        items = [f"Entry {k:02d}" for k in range(1, 41)]
-        pairs = [(i, j) for i in range(40) for j in range(i + 1, 40)]
-        rs.write_list(self.work, "big.txt", items)
-        header = f"DUELSORT journal 1 40 {_list_hash(items):016x}\n".encode()
-        given = 512 - len(header)
-        with open(self.journal, "wb") as f:
-            f.write(header + b"A" * given)  # the file at its limit: the next answer cannot go
-        s = self.start(SMALL_FILES, DUELSORT_JOURNAL=self.journal, DUELSORT_PROGRESS="1")
-        rs.start_list(s, "big.txt")
-        s.wait_until(at_pair(given, items, pairs), "the first pair after the replayed ones")
-        resumed = f"Going on after {given} kept answers; DUELSORT_JOURNAL=new starts afresh"
-        s.wait_until(lambda r: resumed in r[24], "the resumed notice")
-        self.assert_notice(s, resumed)
-        s.type("b")
-        rows = s.wait_until(lambda r: at_pair(given + 1, items, pairs)(r) and
-                            "Answers not kept: " in r[24], "the notice of the full disk")
-        self.assertTrue(rows[22][:74].endswith(f"Pair {given + 2} of 780"), rows[22])
-        self.assert_notice(s, "Answers not kept: disk full")
-        s.type("ab")
-        s.wait_until(at_pair(given + 3, items, pairs), "a later pair")
-        self.assert_notice(s, "Answers not kept: disk full")
+        # (the limit, the list's size, the room, the reason): the journal is made to fill the
+        # room exactly, so that the first answer typed cannot be kept.
+        disk = os.path.join(self.work, "disk")
+        os.mkdir(disk)
+        mount = f"mount -t tmpfs -o size=4k tmpfs {shlex.quote(disk)}"
+        tmpfs = not subprocess.run(["unshare", "-m", "sh", "-c", mount],
+                                   capture_output=True).returncode
+        for limit, n, room, reason in (("a file size limit", 40, 512, "file size limit reached"),
+                                       ("a small tmpfs", 92, 4096, "disk full")):
+            with self.subTest(limit):
+                if limit == "a small tmpfs" and not tmpfs:
+                    self.skipTest("no tmpfs of its own can be mounted here")
+                items = [f"Entry {k:03d}" for k in range(1, n + 1)]
+                pairs = [(i, j) for i in range(n) for j in range(i + 1, n)]
+                rs.write_list(self.work, "big.txt", items)
+                header = f"DUELSORT journal 1 {n} {_list_hash(items):016x}\n".encode()
+                given = room - len(header)
+                prepared = os.path.join(self.work, "prepared")
+                with open(prepared, "wb") as f:
+                    f.write(header + b"A" * given)
+                if limit == "a file size limit":
+                    journal = self.journal
+                    shutil.copy(prepared, journal)
+                    wrapper = SMALL_FILES
+                else:
+                    journal = os.path.join(disk, "answers.jnl")
+                    wrapper = (f"#!/bin/sh\nexec unshare -m sh -c '{mount} && "
+                               f"cp {shlex.quote(prepared)} {shlex.quote(journal)} && "
+                               "exec \"$0\" \"$@\"' \"$@\"\n")
+                s = self.start(wrapper, DUELSORT_JOURNAL=journal, DUELSORT_PROGRESS="1")
+                rs.start_list(s, "big.txt")
+                s.wait_until(at_pair(given, items, pairs), "the first pair after the replayed ones")
+                resumed = f"Going on after {given} kept answers; DUELSORT_JOURNAL=new starts afresh"
+                s.wait_until(lambda r: resumed in r[24], "the resumed notice")
+                self.assert_notice(s, resumed)
+                s.type("b")
+                rows = s.wait_until(lambda r: at_pair(given + 1, items, pairs)(r) and
+                                    "Answers not kept: " in r[24], "the notice of the full disk")
+                self.assertTrue(rows[22][:74].endswith(f"Pair {given + 2} of {len(pairs)}"),
+                                rows[22])
+                self.assert_notice(s, "Answers not kept: " + reason)
+                s.type("ab")
+                s.wait_until(at_pair(given + 3, items, pairs), "a later pair")
+                self.assert_notice(s, "Answers not kept: " + reason)
+                os.kill(s.pid(), signal.SIGKILL)
+                s.wait_exit()
 
     def test_the_other_orders_answers_are_told_until_the_next_answer(self):
         fewest = {"DUELSORT_PAIRS": "fewest"}
