@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "services/console.hpp"
+#include "services/program_lifetime.hpp"
 
 namespace duelsort {
 namespace {
@@ -13,6 +14,8 @@ constexpr int kNoticeColumn = 10;
 // Up to column 80 and no further: one more character would wrap the bottom row and scroll.
 constexpr std::size_t kNoticeWidth = kScreenColumns - kNoticeColumn + 1;
 constexpr std::size_t kMostReason = 50;
+
+JournalNotice* g_standing = nullptr;  // the notice on row 25 now, for an end of the program
 
 std::string answers_word(int count) {
   return count == 1 ? "answer" : "answers";
@@ -71,6 +74,10 @@ JournalNotice::JournalNotice(const JournalOpening& opening) {
   first_due_ = !first_words_.empty();
 }
 
+JournalNotice::~JournalNotice() {
+  if (g_standing == this) g_standing = nullptr;
+}
+
 void JournalNotice::at_pair(std::size_t answers) {
   if (not_kept_shown_) return;
   if (const std::string reason = answer_journal_not_kept(); !reason.empty()) {
@@ -104,6 +111,7 @@ void JournalNotice::erase() {
   set_colours(kLightGrey, kBlack);
   set_cursor(row, std::min(column, kScreenColumns));
   shown_ = false;
+  g_standing = nullptr;
 }
 
 void JournalNotice::show(const std::string& words) {
@@ -121,6 +129,13 @@ void JournalNotice::show(const std::string& words) {
   set_colours(kLightGrey, kBlack);
   set_cursor(row, std::min(column, kScreenColumns));
   shown_ = true;
+  g_standing = this;
+  if (!end_action_added_) {
+    add_end_action([] {
+      if (g_standing != nullptr) g_standing->erase();
+    });
+    end_action_added_ = true;
+  }
 }
 
 }  // namespace duelsort

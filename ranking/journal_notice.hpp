@@ -24,13 +24,17 @@ class JournalNotice {
   // of them, or of the other order's answers when there are none. Without an opening (the
   // pairs again after the output menu) only a journal that keeps nothing is told.
   explicit JournalNotice(const JournalOpening& opening = {});
+  ~JournalNotice();
+  JournalNotice(const JournalNotice&) = delete;
+  JournalNotice& operator=(const JournalNotice&) = delete;
 
   // A pair is on the screen with `answers` given before it: writes what is due at it.
   void at_pair(std::size_t answers);
   // An answer was given (a replayed one too) or taken back: the notice of the resumed run or of
   // the other order goes.
   void after_answer();
-  // The pairs are over: row 25 as the screens have it.
+  // The pairs are over, or the program ends at one: row 25 as the screens have it, so that the
+  // last screen and the lines written after it at an end do not mix with a notice.
   void erase();
 
  private:
@@ -41,6 +45,7 @@ class JournalNotice {
   bool first_due_ = false;
   bool not_kept_shown_ = false;
   bool shown_ = false;
+  bool end_action_added_ = false;
   bool key_line_was_on_ = false;
   std::array<Cell, kScreenColumns> row_before_{};  // row 25 before the notice came
 };
