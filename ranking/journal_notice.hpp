@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/screen.hpp"
 #include "services/answer_journal.hpp"
+#include "services/console.hpp"
 
 namespace duelsort {
 
