@@ -33,8 +33,13 @@ constexpr std::string_view kUsage =
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "Settings: DUELSORT_LPT1 to DUELSORT_LPT3 (a printer's path, or |command),\n"
-    "DUELSORT_JOURNAL, DUELSORT_PAIRS, DUELSORT_PROGRESS, DUELSORT_UNDO. See duelsort(1).\n";
+    "A list is read as the PC wrote it (lines ended by CR LF, code page 437). For a text\n"
+    "file as Linux writes it (LF lines, UTF-8), and a Linux name at the prompt:\n"
+    "  DUELSORT_FILES=linux duelsort\n"
+    "\n"
+    "Settings: DUELSORT_FILES, DUELSORT_LPT1 to DUELSORT_LPT3 (a printer's path, or\n"
+    "|command), DUELSORT_JOURNAL, DUELSORT_PAIRS, DUELSORT_PROGRESS, DUELSORT_UNDO.\n"
+    "See duelsort(1).\n";
 
 // `--help` or `--version` alone after the name is answered as every Linux command answers it,
 // without touching the terminal; none of the program's own tails is that. -1: not asked.
@@ -88,6 +93,7 @@ int main(int argc, char** argv) {
   for (const std::string& line : duelsort::printer_complaints()) {
     duelsort::write_error_line(line);
   }
+  for (const std::string& line : duelsort::file_notices()) duelsort::write_error_line(line);
   if (const std::string problem = duelsort::answer_journal_problem(); !problem.empty()) {
     duelsort::write_error_line(problem);
   }

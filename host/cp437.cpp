@@ -3,6 +3,8 @@
 #include <array>
 #include <unordered_map>
 
+#include "host/utf8.hpp"
+
 namespace duelsort {
 namespace {
 
@@ -97,6 +99,41 @@ std::uint8_t cp437_from_unicode(char32_t code_point) {
   }();
   const auto it = reverse.find(code_point);
   return it == reverse.end() ? 0 : it->second;
+}
+
+Cp437Character cp437_character(std::string_view bytes, std::size_t at) {
+  const auto byte_at = [&bytes](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+  Cp437Character plain{1, byte_at(at), false};
+  const Utf8Lead lead = utf8_lead(plain.code);
+  if (lead.length == 0 || at + lead.length > bytes.size()) return plain;
+  char32_t code_point = plain.code & (lead.length == 2 ? 0x1F : lead.length == 3 ? 0x0F : 0x07);
+  for (std::size_t i = 1; i < lead.length; ++i) {
+    if (!utf8_fits(lead, i, byte_at(at + i))) return plain;
+    code_point = (code_point << 6) | (byte_at(at + i) & 0x3F);
+  }
+  std::uint8_t code = cp437_from_unicode(code_point);
+  // As typed keys: the glyph of a control code stands for no character of a text.
+  if (code < 0x20 || code == 0x7F) code = '?';
+  return {lead.length, code, true};
+}
+
+std::string cp437_text(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t at = 0; at < bytes.size();) {
+    const Cp437Character character = cp437_character(bytes, at);
+    text += static_cast<char>(character.code);
+    at += character.length;
+  }
+  return text;
+}
+
+void append_code_as_utf8(std::string& out, std::uint8_t code) {
+  if (code < 0x20) {
+    out += static_cast<char>(code);
+  } else {
+    append_utf8(out, kUnicode[code]);
+  }
 }
 
 }  // namespace duelsort

@@ -1,6 +1,7 @@
 #include "ranking/list_loading.hpp"
 
 #include <cmath>
+#include <string>
 
 #include "ranking/driver.hpp"
 #include "ranking/routine_codes.hpp"
@@ -23,6 +24,23 @@ void ask_list_name(RankState& state) {
   state.list_name = read_console_line();
 }
 
+// A list read by the PC's rules that Linux wrote is told of at the end, once the terminal is back:
+// the screens stay as they are.
+void tell_of_linux_text(const RankState& state) {
+  const PcLinesSeen seen = pc_lines_seen(1);
+  const std::string list = "duelsort: the list " + std::string(state.list_name.bytes());
+  if (seen.line_feed && !seen.carriage_return) {
+    tell_at_end("line feeds", list +
+                                  " has lines ended by LF alone, as Linux writes them, and was "
+                                  "read as one item; DUELSORT_FILES=linux reads such lists");
+  }
+  if (seen.multibyte_utf8) {
+    tell_at_end("utf-8", list +
+                             " holds UTF-8 text, which was shown as code page 437 characters; "
+                             "DUELSORT_FILES=linux reads such lists");
+  }
+}
+
 // Every line, an empty one included, is one item. A line past the table's capacity stops the
 // loading with error 9 instead of writing outside it; the refused list gives its text space
 // back, so that the next list has the whole store.
@@ -37,6 +55,7 @@ void read_items(RankState& state) {
     state.item_texts[static_cast<size_t>(k)] = read_channel_line(1);
     ++k;
   }
+  if (!linux_file_conventions()) tell_of_linux_text(state);
   close_all_channels();
   state.item_count = k - 1;
 }
@@ -48,6 +67,7 @@ void load_item_list(RankState& state) {
   ask_list_name(state);
   if (texts_equal(to_upper(state.list_name), "END")) finish_program();
   site.label(kSiteListFile);
+  state.list_name = linux_list_name(state.list_name);
   open_channel(state.list_name, ChannelMode::input, 1);
   state.processing_text =
       concat_texts(concat_texts(" Processing ", to_upper(state.list_name)), " ");

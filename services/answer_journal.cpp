@@ -382,7 +382,7 @@ std::uint64_t list_hash(std::span<const Text> items) {
     hash *= kFnvPrime;
   };
   for (const Text& item : items) {
-    for (const char c : item.bytes()) mix(static_cast<unsigned char>(c));
+    for (const char c : item.own_bytes()) mix(static_cast<unsigned char>(c));
     mix(kItemEnd);
   }
   return hash;

@@ -20,7 +20,8 @@ namespace duelsort {
 
 inline constexpr std::string_view kJournalFormat = "DUELSORT journal 1";
 
-// FNV-1a of 64 bits over each item's bytes followed by a CR (13), which no loaded item holds.
+// FNV-1a of 64 bits over each item's bytes as the file held them (Text::own_bytes) followed by a
+// CR (13), which no loaded item holds.
 std::uint64_t list_hash(std::span<const Text> items);
 
 struct JournalHeader {

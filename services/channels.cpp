@@ -8,9 +8,12 @@
 #include <utility>
 
 #include "host/ascii.hpp"
+#include "host/cp437.hpp"
+#include "host/default_printer.hpp"
 #include "host/files.hpp"
 #include "host/platform.hpp"
 #include "host/printer.hpp"
+#include "host/settings.hpp"
 #include "services/console.hpp"
 #include "services/file_names.hpp"
 #include "services/program_lifetime.hpp"
@@ -25,6 +28,7 @@ constexpr int kPrinterWidth = 80;
 constexpr std::uint8_t kCarriageReturn = 13;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kFormFeed = 12;
 
 enum class Device { keyboard, screen, console, com1, com2, lpt1, lpt2, lpt3, pipe };
 
@@ -155,6 +159,7 @@ class ChannelPrintTarget final : public PrintTarget {
   int width() override { return channel_width(number_); }
   void put_byte(std::uint8_t byte) override { channel_put_byte(number_, byte); }
   void end_line() override { channel_end_line(number_); }
+  void put_text(const Text& text) override { channel_put_text(number_, text); }
 
  private:
   int number_;
@@ -169,6 +174,15 @@ struct Channel {
   int width = kDiskWidth;
   int column = 0;   // disk files; a printer channel uses its device's column
   int printer = 0;  // 1 to 3
+  // Output as Linux reads it: every byte as UTF-8 through the glyph table, an item as its own
+  // bytes; for a disk file, lines ended by LF alone.
+  bool utf8 = false;
+  bool line_feed_lines = false;
+  // The desktop printer's queue would start a blank sheet for the line end after the last form
+  // feed: a line end after a form feed is held until something follows it.
+  bool hold_line_end_after_form_feed = false;
+  bool after_form_feed = false;
+  bool line_end_held = false;
   ChannelBuffer buffer;
   bool truncate_pending = false;
   Text name;
@@ -197,6 +211,8 @@ struct ChannelTable {
   std::vector<FileIdentity> output_files;  // every disk file an output channel opened
   // Each printer's latest failing command, as standard error is to tell it at the end.
   std::array<std::vector<std::string>, kPrinterCount> complaints;
+  bool linux_files = false;                                       // DUELSORT_FILES=linux
+  std::vector<std::pair<std::string, std::string>> file_notices;  // each kind's first line
 };
 
 ChannelTable& table() {
@@ -235,12 +251,18 @@ Channel& output_channel(int number) {
 
 void open_printer(Channel& channel, int n, ChannelMode mode) {
   if (mode == ChannelMode::input) raise_error(kBadFileMode, op::kOpen);
-  if (channel.device.open(n, printer_setting(n)) != 0) {
+  const std::string setting = printer_setting(n);
+  // The spooler chosen for want of a device and a setting is the user's desktop printer, whose
+  // queue typesets text as UTF-8; a setting gets the bytes it asks for.
+  const bool desktop = setting.empty() && default_printer(n).kind == DefaultPrinter::Kind::command;
+  if (channel.device.open(n, setting) != 0) {
     raise_error(kDeviceUnavailable, op::kOpen);
   }
   channel.target = TargetKind::printer;
   channel.printer = n;
   channel.width = kPrinterWidth;
+  channel.utf8 = table().linux_files || desktop;
+  channel.hold_line_end_after_form_feed = desktop;
 }
 
 void open_device(Channel& channel, Device device, ChannelMode mode) {
@@ -280,6 +302,8 @@ void open_disk_file(Channel& channel, const FileName& name, ChannelMode mode) {
     // A missing file is created under its upper-case name.
     error = open_for_writing(where.path, where.found == HostPath::Found::missing, channel.file);
     channel.truncate_pending = true;
+    channel.utf8 = table().linux_files;
+    channel.line_feed_lines = table().linux_files;
   }
   if (error != 0) raise_error(disk_open_error(error, mode), op::kOpen);
   if (FileIdentity identity; channel.file.identity(identity) == 0) {
@@ -314,7 +338,7 @@ int write_buffer(Channel& channel) {
   return error;
 }
 
-void disk_put(Channel& channel, std::uint8_t byte) {
+void disk_store(Channel& channel, std::uint8_t byte) {
   if (channel.buffer.fill == kChannelBufferSize) {
     if (const int error = write_buffer(channel); error != 0) {
       const int number = disk_transfer_error(error);
@@ -324,11 +348,22 @@ void disk_put(Channel& channel, std::uint8_t byte) {
     }
   }
   channel.buffer.bytes[static_cast<size_t>(channel.buffer.fill++)] = byte;
-  if (byte == kCarriageReturn) {
+}
+
+// One character on a disk file: `bytes` as they go out, `code` its code page 437 byte.
+void disk_put(Channel& channel, std::string_view bytes, std::uint8_t code) {
+  for (const char b : bytes) disk_store(channel, static_cast<std::uint8_t>(b));
+  if (code == kCarriageReturn) {
     channel.column = 0;
-  } else if (byte >= 32) {
+  } else if (code >= 32) {
     channel.column = (channel.column + 1) % 256;
   }
+}
+
+void disk_end_line(Channel& channel) {
+  if (!channel.line_feed_lines) disk_store(channel, kCarriageReturn);
+  disk_store(channel, kLineFeed);
+  channel.column = 0;
 }
 
 void printer_send(Channel& channel, std::uint8_t byte) {
@@ -345,16 +380,43 @@ void printer_carriage_return(Channel& channel, int& column) {
   printer_send(channel, kLineFeed);
 }
 
-void printer_put(Channel& channel, std::uint8_t byte) {
+// One character on a printer: `bytes` as they go out, `code` its code page 437 byte, by which
+// the columns are counted.
+void printer_put(Channel& channel, std::string_view bytes, std::uint8_t code) {
   int& column = table().printer_columns[static_cast<size_t>(channel.printer - 1)];
-  if (byte == kCarriageReturn) return printer_carriage_return(channel, column);
-  printer_send(channel, byte);
-  if (byte >= 32) {
+  if (channel.line_end_held) {
+    channel.line_end_held = false;
+    printer_carriage_return(channel, column);
+  }
+  if (code == kCarriageReturn) {
+    if (channel.hold_line_end_after_form_feed && channel.after_form_feed) {
+      channel.after_form_feed = false;
+      channel.line_end_held = true;
+      column = 0;
+      return;
+    }
+    return printer_carriage_return(channel, column);
+  }
+  for (const char b : bytes) printer_send(channel, static_cast<std::uint8_t>(b));
+  channel.after_form_feed = code == kFormFeed;
+  if (code >= 32) {
     // The 81st character begins the next printed line.
     if (++column >= channel.width) printer_carriage_return(channel, column);
-  } else if (byte == kBackspace && column > 0) {
+  } else if (code == kBackspace && column > 0) {
     --column;
   }
+}
+
+// One code page 437 byte on a disk file or a printer, as UTF-8 where the channel takes it.
+void put_code(Channel& channel, std::uint8_t code) {
+  std::string out;
+  if (channel.utf8) {
+    append_code_as_utf8(out, code);
+  } else {
+    out += static_cast<char>(code);
+  }
+  if (channel.target == TargetKind::printer) return printer_put(channel, out, code);
+  disk_put(channel, out, code);
 }
 
 // Closes one channel already taken out of the table; returns the error number, 0 for none.
@@ -424,9 +486,8 @@ void channel_put_byte(int number, std::uint8_t byte) {
   Channel& channel = output_channel(number);
   switch (channel.target) {
     case TargetKind::disk_file:
-      return disk_put(channel, byte);
     case TargetKind::printer:
-      return printer_put(channel, byte);
+      return put_code(channel, byte);
     case TargetKind::console:
       return console_target().put_byte(byte);
     case TargetKind::keyboard:
@@ -438,14 +499,37 @@ void channel_end_line(int number) {
   Channel& channel = output_channel(number);
   switch (channel.target) {
     case TargetKind::disk_file:
-      disk_put(channel, kCarriageReturn);
-      return disk_put(channel, kLineFeed);
+      return disk_end_line(channel);
     case TargetKind::printer:
-      return printer_put(channel, kCarriageReturn);
+      return put_code(channel, kCarriageReturn);
     case TargetKind::console:
       return console_target().end_line();
     case TargetKind::keyboard:
       return;
+  }
+}
+
+void channel_put_text(int number, const Text& text) {
+  Channel& channel = output_channel(number);
+  const bool own =
+      channel.utf8 && text.has_own_bytes() &&
+      (channel.target == TargetKind::disk_file || channel.target == TargetKind::printer);
+  if (!own) {
+    for (const char c : text.bytes()) channel_put_byte(number, static_cast<std::uint8_t>(c));
+    return;
+  }
+  // The item's own bytes, character by character as they were read, so that the columns count
+  // the characters the screen showed.
+  const std::string_view bytes = text.own_bytes();
+  for (size_t at = 0; at < bytes.size();) {
+    const Cp437Character character = cp437_character(bytes, at);
+    const std::string_view out = bytes.substr(at, character.length);
+    if (channel.target == TargetKind::printer) {
+      printer_put(channel, out, character.code);
+    } else {
+      disk_put(channel, out, character.code);
+    }
+    at += character.length;
   }
 }
 
@@ -494,9 +578,85 @@ bool refill_channel_buffer(int number) {
   return got > 0;
 }
 
+int fill_channel_buffer(int number, int count) {
+  Channel& channel = open_channel_at(number, op::kChannelInput);
+  ChannelBuffer& buffer = channel.buffer;
+  std::copy(buffer.bytes.begin() + buffer.position, buffer.bytes.begin() + buffer.fill,
+            buffer.bytes.begin());
+  buffer.fill -= buffer.position;
+  buffer.position = 0;
+  count = std::min(count, kChannelBufferSize);
+  while (buffer.fill < count) {
+    if (channel.file.read_would_wait()) present_console();
+    size_t got = 0;
+    if (const int error =
+            channel.file.read_some(buffer.bytes.data() + buffer.fill,
+                                   static_cast<size_t>(kChannelBufferSize - buffer.fill), got);
+        error != 0) {
+      raise_error(
+          first_known({look_up(kDeviceConditions, error), io_error(error)}, kPathFileAccessError),
+          op::kChannelInput);
+    }
+    if (got == 0) break;
+    buffer.fill += static_cast<int>(got);
+  }
+  return buffer.fill;
+}
+
 void start_channels() {
   table().printer_columns = {};
+  table().linux_files = setting_value("DUELSORT_FILES") == "linux";
   add_end_action([] { close_all_channels(); });
+}
+
+bool linux_file_conventions() {
+  return table().linux_files;
+}
+
+void set_linux_file_conventions(bool on) {
+  table().linux_files = on;
+}
+
+void tell_at_end(std::string_view kind, std::string line) {
+  auto& notices = table().file_notices;
+  const bool told = std::any_of(notices.begin(), notices.end(),
+                                [kind](const auto& notice) { return notice.first == kind; });
+  if (!told) notices.emplace_back(kind, std::move(line));
+}
+
+std::vector<std::string> file_notices() {
+  std::vector<std::string> lines;
+  for (const auto& notice : table().file_notices) lines.push_back(notice.second);
+  return lines;
+}
+
+Text linux_list_name(const Text& typed) {
+  if (!table().linux_files || typed.empty() || device_word(typed.bytes())) return typed;
+  std::string dos_path;
+  const int dos_error = look_up_typed_name(typed.bytes(), dos_path);
+  if (dos_error != kBadFileName && dos_error != kFileNotFound && dos_error != kPathNotFound) {
+    return typed;
+  }
+  // The typed text as the UTF-8 a Linux name is written in, its case kept.
+  std::string path;
+  for (const char c : typed.bytes()) append_code_as_utf8(path, static_cast<std::uint8_t>(c));
+  if (path.starts_with("~/")) {
+    const std::string home = setting_value("HOME");
+    if (!home.starts_with("/")) return typed;
+    path = home + path.substr(1);
+  }
+  int error = 0;
+  const std::string working = working_directory(error);
+  if (error != 0 ||
+      file_kind(path.starts_with("/") ? path : working + "/" + path, error) == FileKind::missing) {
+    return typed;
+  }
+  // A file under the working directory is named from there, as the user would type it.
+  const std::string under = working == "/" ? "/" : working + "/";
+  if (path.starts_with(under)) path = path.substr(under.size());
+  const std::string dos_name = dos_name_for(path, working);
+  return dos_name.empty() || dos_name.size() > static_cast<size_t>(kMaxTextLength) ? typed
+                                                                                   : Text(dos_name);
 }
 
 void reset_channels() {
@@ -510,6 +670,8 @@ void reset_channels() {
   t.last_input_path.clear();
   t.output_files.clear();
   t.complaints = {};
+  t.linux_files = false;
+  t.file_notices.clear();
 }
 
 std::optional<FileIdentity> last_input_file() {

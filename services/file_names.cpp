@@ -28,8 +28,13 @@ std::vector<std::string> host_components(std::string_view path) {
   return components;
 }
 
+// A name the rules refuse, on its way out of the name rules' own functions.
+struct NameRefused {
+  int number;
+};
+
 [[noreturn]] void bad_name() {
-  raise_error(kBadFileName, op::kOpen);
+  throw NameRefused{kBadFileName};
 }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
@@ -119,7 +124,7 @@ bool is_bad_name_character(unsigned char c) {
   return c < 32 || c >= 127 || kBadCharacters.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-FileName normalise_file_name(std::string_view typed, std::string_view working_directory) {
+FileName normalise_name(std::string_view typed, std::string_view working_directory) {
   FileName name;
   bool other_drive = false;
   std::string_view rest = typed;
@@ -130,7 +135,7 @@ FileName normalise_file_name(std::string_view typed, std::string_view working_di
   const bool from_root = !rest.empty() && is_separator(rest.front());
   if (!from_root) {
     // Only drive C: has a current directory.
-    if (other_drive) raise_error(kDeviceUnavailable, op::kOpen);
+    if (other_drive) throw NameRefused{kDeviceUnavailable};
     name.host_prefix = host_components(working_directory);
   }
   std::string part;
@@ -148,22 +153,89 @@ FileName normalise_file_name(std::string_view typed, std::string_view working_di
   }
   end_part(part, spelled, name);
   if (typed_length(name) > kMaxFullNameLength) bad_name();
-  if (other_drive) raise_error(kDeviceUnavailable, op::kOpen);
+  if (other_drive) throw NameRefused{kDeviceUnavailable};
   name.full_name = shown_name(name, true);
   name.typed_name = shown_name(name, false);
   return name;
 }
 
-FileName normalise_file_name(const Text& typed) {
-  const std::string_view bytes = typed.bytes();
-  std::string_view rest = bytes.size() >= 2 && bytes[1] == ':' ? bytes.substr(2) : bytes;
+// The name rules on a typed name from the process's working directory.
+FileName normalise_from_working_directory(std::string_view typed) {
+  std::string_view rest = typed.size() >= 2 && typed[1] == ':' ? typed.substr(2) : typed;
   std::string working;
   if (rest.empty() || !is_separator(rest.front())) {
     int error = 0;
     working = working_directory(error);
-    if (error != 0) raise_error(kPathNotFound, op::kOpen);
+    if (error != 0) throw NameRefused{kPathNotFound};
   }
-  return normalise_file_name(bytes, working);
+  return normalise_name(typed, working);
+}
+
+// The part of a name the rules accept that reaches `entry` of `directory`: the entry itself
+// where the rules keep it, else its short alias; "" when there is none.
+std::string dos_part_for(const std::string& directory, const std::string& entry) {
+  if (entry == "." || entry == "..") return entry;
+  if (rules_keep_name(entry)) return entry;
+  std::vector<std::string> names;
+  if (list_directory(directory, names) != 0) return {};
+  std::sort(names.begin(), names.end());
+  const auto at = std::find(names.begin(), names.end(), entry);
+  if (at == names.end()) return {};
+  return short_aliases(names)[static_cast<size_t>(at - names.begin())];
+}
+
+FileName normalise_file_name(std::string_view typed, std::string_view working_directory) {
+  try {
+    return normalise_name(typed, working_directory);
+  } catch (const NameRefused& refused) {
+    raise_error(refused.number, op::kOpen);
+  }
+}
+
+FileName normalise_file_name(const Text& typed) {
+  try {
+    return normalise_from_working_directory(typed.bytes());
+  } catch (const NameRefused& refused) {
+    raise_error(refused.number, op::kOpen);
+  }
+}
+
+int look_up_typed_name(std::string_view typed, std::string& host_path) {
+  try {
+    const HostPath where = find_host_path(normalise_from_working_directory(typed));
+    host_path = where.path;
+    switch (where.found) {
+      case HostPath::Found::file:
+        return 0;
+      case HostPath::Found::missing:
+        return kFileNotFound;
+      case HostPath::Found::directory_missing:
+        return kPathNotFound;
+    }
+    return kFileNotFound;
+  } catch (const NameRefused& refused) {
+    return refused.number;
+  }
+}
+
+std::string dos_name_for(const std::string& host_path, const std::string& working_directory) {
+  if (host_path.empty()) return {};
+  const bool rooted = host_path.front() == '/';
+  const std::string start = rooted ? "/" : working_directory + "/";
+  std::string directory = start;
+  std::string dos_name = rooted ? "\\" : "";
+  const std::vector<std::string> components = host_components(host_path);
+  for (size_t i = 0; i < components.size(); ++i) {
+    const std::string part = dos_part_for(directory, components[i]);
+    if (part.empty()) return {};
+    dos_name += part + (i + 1 < components.size() ? "\\" : "");
+    directory += components[i] + "/";
+  }
+  // The rules take ".." by the name, the host by the directory it stands in, and may find
+  // another spelling first: the name counts only when it reaches that very file.
+  std::string found;
+  if (look_up_typed_name(dos_name, found) != 0 || !same_file(found, start + host_path)) return {};
+  return dos_name;
 }
 
 HostPath find_host_path(const FileName& name) {

@@ -45,4 +45,16 @@ struct HostPath {
 
 HostPath find_host_path(const FileName& name);
 
+// What opening `typed` for reading finds by the name rules, from the process's working
+// directory, without raising: 0 with `host_path` the file, else the number that opening raises
+// (64 or 68 from the rules, 53 for a missing file, 76 for a missing directory).
+int look_up_typed_name(std::string_view typed, std::string& host_path);
+
+// A name the rules accept that reaches the host file `host_path` (as Linux takes it: from the
+// root, or from `working_directory`): each part as it stands where the rules keep it, else its
+// short alias, a backslash between them and in front of a rooted one. "" when no such name reaches
+// that very file (a directory that cannot be listed, a link that ".." climbs out of, another entry
+// that a case-insensitive match finds first).
+std::string dos_name_for(const std::string& host_path, const std::string& working_directory);
+
 }  // namespace duelsort

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "host/cp437.hpp"
 #include "services/channels.hpp"
 #include "services/runtime_errors.hpp"
 
@@ -14,6 +16,10 @@ constexpr int kWorkAreaSize = 255;
 constexpr int kCtrlZ = 26;
 constexpr int kCarriageReturn = 13;
 constexpr int kLineFeed = 10;
+// A line of characters of four bytes each is the longest whose text a line can hold; the bytes
+// of a longer one would also be kept for nothing (a file of NUL bytes without a line end).
+constexpr size_t kMaxOwnLineBytes = 4 * static_cast<size_t>(kMaxTextLength);
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 int get_byte(int channel, ChannelBuffer& buffer) {
   if (buffer.at_end) return kEndOfData;
@@ -81,6 +87,54 @@ void take_line_feed_run(int channel, ChannelBuffer& buffer, LineGatherer& line) 
   }
 }
 
+// Under the Linux conventions LF, CR LF and a lone CR end a line, and every other byte is the
+// item's own; its text is the code page 437 characters those bytes stand for, NUL left out.
+Text read_linux_line(int channel, ChannelBuffer& buffer, int first) {
+  std::string own;
+  for (int byte = first; byte != kEndOfData; byte = get_byte(channel, buffer)) {
+    if (byte == kCarriageReturn) {
+      const int next = get_byte(channel, buffer);
+      if (next != kLineFeed && next != kEndOfData) unget_byte(buffer);
+      break;
+    }
+    if (byte == kLineFeed) break;
+    if (own.size() == kMaxOwnLineBytes) raise_error(kIllegalFunctionCall, op::kChannelInput);
+    own += static_cast<char>(byte);
+  }
+  LineGatherer line;
+  for (size_t at = 0; at < own.size();) {
+    const Cp437Character character = cp437_character(own, at);
+    if (character.code != 0) line.add(character.code);
+    at += character.length;
+  }
+  return Text::with_own_bytes(line.finish(), std::move(own));
+}
+
+// What a line read by the PC's rules held, for the end's word about files written on Linux.
+void note_pc_line(ChannelBuffer& buffer, const Text& line, bool ended_by_carriage_return) {
+  const std::string_view bytes = line.bytes();
+  buffer.saw_carriage_return = buffer.saw_carriage_return || ended_by_carriage_return ||
+                               bytes.find('\r') != std::string_view::npos;
+  buffer.saw_line_feed = buffer.saw_line_feed || bytes.find('\n') != std::string_view::npos;
+  for (size_t at = 0; !buffer.saw_multibyte_utf8 && at < bytes.size();) {
+    const Cp437Character character = cp437_character(bytes, at);
+    buffer.saw_multibyte_utf8 = character.multibyte;
+    at += character.length;
+  }
+}
+
+// The first look at an input channel: under the Linux conventions a UTF-8 byte-order mark that
+// starts the data is dropped.
+void begin_reading(int channel, ChannelBuffer& buffer) {
+  if (buffer.started) return;
+  buffer.started = true;
+  if (!linux_file_conventions() || buffer.at_end) return;
+  const int size = static_cast<int>(kByteOrderMark.size());
+  if (fill_channel_buffer(channel, size) < size) return;
+  const auto* held = reinterpret_cast<const char*>(buffer.bytes.data()) + buffer.position;
+  if (std::string_view(held, kByteOrderMark.size()) == kByteOrderMark) buffer.position += size;
+}
+
 }  // namespace
 
 int channel_get_byte(int channel) {
@@ -93,13 +147,17 @@ void channel_unget_byte(int channel) {
 
 Text read_channel_line(int channel) {
   ChannelBuffer& buffer = channel_input_buffer(channel, kInputPastEnd);
+  begin_reading(channel, buffer);
   int byte = get_byte(channel, buffer);
   if (byte == kEndOfData) raise_error(kInputPastEnd, op::kChannelInput);
+  if (linux_file_conventions()) return read_linux_line(channel, buffer, byte);
   LineGatherer line;
+  bool carriage_return = false;
   for (; byte != kEndOfData; byte = get_byte(channel, buffer)) {
     if (byte == kCarriageReturn) {
       const int next = get_byte(channel, buffer);
       if (next != kLineFeed && next != kEndOfData) unget_byte(buffer);
+      carriage_return = true;
       break;
     }
     if (byte == kLineFeed) {
@@ -108,11 +166,19 @@ Text read_channel_line(int channel) {
       line.add(byte);
     }
   }
-  return line.finish();
+  Text text = line.finish();
+  note_pc_line(buffer, text, carriage_return);
+  return text;
+}
+
+PcLinesSeen pc_lines_seen(int channel) {
+  const ChannelBuffer& buffer = channel_input_buffer(channel, kBadFileMode);
+  return {buffer.saw_line_feed, buffer.saw_carriage_return, buffer.saw_multibyte_utf8};
 }
 
 bool channel_at_end(int channel) {
   ChannelBuffer& buffer = channel_input_buffer(channel, kBadFileMode);
+  begin_reading(channel, buffer);
   if (get_byte(channel, buffer) == kEndOfData) return true;
   unget_byte(buffer);
   return false;

@@ -7,7 +7,19 @@ namespace duelsort {
 
 // Line input from an input channel: CR LF or a lone CR ends a line, a lone LF does not, NUL is
 // dropped, and a Ctrl-Z or the end of the file ends the data. 62 when no data is left.
+// Under the Linux file conventions (channels.hpp) LF ends a line too, a UTF-8 byte-order mark
+// that starts the data is dropped, and a line is the code page 437 text of its characters
+// (cp437_character) with the bytes the file held beside it as its own.
 Text read_channel_line(int channel);
+
+// What the lines read by the PC's rules have held so far: a line feed, a carriage return, a
+// well-formed UTF-8 character of more than one byte.
+struct PcLinesSeen {
+  bool line_feed = false;
+  bool carriage_return = false;
+  bool multibyte_utf8 = false;
+};
+PcLinesSeen pc_lines_seen(int channel);
 // Whether the channel's data has ended; costs at most one byte of look-ahead.
 bool channel_at_end(int channel);
 

@@ -24,7 +24,7 @@ void put_bytes(PrintTarget& target, std::string_view bytes) {
 
 void print_text(PrintTarget& target, const Text& text) {
   apply_fit_rule(target, text.bytes().size());
-  put_bytes(target, text.bytes());
+  target.put_text(text);
 }
 
 void print_line(PrintTarget& target, const Text& text) {

@@ -19,6 +19,10 @@ class PrintTarget {
   virtual int width() = 0;   // 255 means no limit
   virtual void put_byte(std::uint8_t byte) = 0;
   virtual void end_line() = 0;
+  // A text's characters; a file or printer target may put an item's own bytes in their place.
+  virtual void put_text(const Text& text) {
+    for (const char c : text.bytes()) put_byte(static_cast<std::uint8_t>(c));
+  }
 };
 
 void print_text(PrintTarget& target, const Text& text);

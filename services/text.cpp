@@ -37,11 +37,20 @@ Text::Text(std::string_view bytes) {
   charged_ = true;
 }
 
-Text::Text(const Text& other) : Text(other.bytes()) {}
+Text::Text(const Text& other) : Text(other.bytes()) {
+  own_ = other.own_;
+}
 
-Text::Text(Text&& other) noexcept : bytes_(std::move(other.bytes_)), charged_(other.charged_) {
+Text::Text(Text&& other) noexcept
+    : bytes_(std::move(other.bytes_)), own_(std::move(other.own_)), charged_(other.charged_) {
   other.bytes_.clear();
+  other.own_.reset();
   other.charged_ = false;
+}
+
+Text Text::with_own_bytes(Text shown, std::string own) {
+  shown.own_ = std::move(own);
+  return shown;
 }
 
 Text& Text::operator=(const Text& other) {
@@ -54,7 +63,7 @@ Text& Text::operator=(const Text& other) {
 
 Text& Text::operator=(Text&& other) {  // NOLINT(performance-noexcept-move-constructor)
   if (this != &other) {
-    Text taken = other.charged_ ? std::move(other) : Text(other.bytes());
+    Text taken = other.charged_ ? std::move(other) : Text(other);
     swap_texts(*this, taken);
   }
   return *this;
@@ -66,6 +75,7 @@ Text::~Text() {
 
 void swap_texts(Text& a, Text& b) noexcept {
   a.bytes_.swap(b.bytes_);
+  a.own_.swap(b.own_);
   std::swap(a.charged_, b.charged_);
 }
 

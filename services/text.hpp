@@ -1,6 +1,7 @@
 // Text values: the program's one string type, charged to one store of fixed size.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,9 +42,16 @@ class Text {
   Text& operator=(Text&& other);  // NOLINT(performance-noexcept-move-constructor)
   ~Text();
 
+  // An item read from a file as Linux writes it: `shown` is its code page 437 text, `own` the
+  // bytes the file held, which the report and the printers get. Only `shown` costs the store.
+  static Text with_own_bytes(Text shown, std::string own);
+
   int length() const noexcept { return static_cast<int>(bytes_.size()); }
   bool empty() const noexcept { return bytes_.empty(); }
   std::string_view bytes() const noexcept { return bytes_; }
+  // Whether the text came from a file as Linux writes it, and the bytes the file held.
+  bool has_own_bytes() const noexcept { return own_.has_value(); }
+  std::string_view own_bytes() const noexcept { return own_ ? std::string_view(*own_) : bytes_; }
   unsigned char at(int index) const {
     return static_cast<unsigned char>(bytes_.at(static_cast<size_t>(index)));
   }
@@ -53,7 +61,8 @@ class Text {
 
  private:
   std::string bytes_;
-  bool charged_ = false;  // held in the store (every text but a literal)
+  std::optional<std::string> own_;  // every text built from other texts has none
+  bool charged_ = false;            // held in the store (every text but a literal)
 };
 
 Text to_upper(const Text& t);
