@@ -3,12 +3,14 @@
 only, Debian's own backends and filters) with queues whose device is `socket://` to a listener the
 test runs on loopback, as a network printer's port. P sends the report through `lp`: a raw queue
 must deliver exactly the report's bytes, and a text queue, fed by the README's UTF-8 recipe, must
-print its pages and no blank sheet after them.
+print its pages and no blank sheet after them. With no setting and no printer device, the user's
+default destination is such a text queue: it gets the report in UTF-8 and prints every line of it.
 
 Skipped, with the reason, only where cupsd cannot start (not installed, or refused by the
 system)."""
 
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -31,6 +33,7 @@ Browsing No
 WebInterface No
 DefaultAuthType None
 LogLevel info
+PreserveJobFiles Yes
 <Location />
   Order allow,deny
   Allow all
@@ -170,6 +173,12 @@ class PrivateCups:
                              capture_output=True, text=True).stdout
         return [line.split()[0] for line in out.splitlines() if line.strip()]
 
+    def spooled(self, queue):
+        """What the queue's last job was given: the spooled file that lp sent the scheduler."""
+        job = self.completed(queue)[0].rsplit("-", 1)[1]
+        with open(os.path.join(self.dir, "spool", f"d{int(job):05d}-001"), "rb") as f:
+            return f.read()
+
     def delivered(self, queue, listener):
         """What the queue's one job sent its printer, once the job has completed."""
         wait(lambda: self.completed(queue), lambda: f"no job of {queue} completed; log:\n" +
@@ -190,6 +199,15 @@ class PrivateCups:
         for listener in self.listeners:
             listener.close()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def pdf_lines(document):
+    """The number of lines of text on each page of a PDF document: the heights its words stand
+    at, as poppler places them."""
+    out = subprocess.run(["pdftotext", "-bbox", "-", "-"], input=document, capture_output=True,
+                         check=True).stdout.decode(errors="replace")
+    return [len(set(re.findall(r'<word xMin="[0-9.]+" yMin="([0-9.]+)"', page)))
+            for page in out.split("<page ")[1:]]
 
 
 def pdf_pages(document):
@@ -249,6 +267,31 @@ class CupsPrinting(rs.WorkTest):
             self.assertIn(b"%PDF-", delivered)
             self.assertEqual(pdf_pages(delivered[delivered.index(b"%PDF-"):]), 2)
             rs.end_session(s)
+
+    @unittest.skipIf(any(os.path.exists(d) for d in ("/dev/lp0", "/dev/usb/lp0")),
+                     "this machine has a printer device, which LPT1 would use before lp")
+    def test_the_default_destination_gets_utf8_and_prints_every_line_and_no_blank_sheet(self):
+        printer = self.cups.add_queue("dsdesk", TEXT_MODEL)
+        subprocess.run(["lpadmin", "-d", "dsdesk"], env=self.cups.env, check=True)
+        # Code page 437's middle dot, degree sign and no-break space: a byte from 0xF8 up, which
+        # a queue that reads UTF-8 would take for the start of a character and lose lines to.
+        pc_items = ["WALL\xfaE", "20\xf8C", "no\xffbreak"] + [f"Item {k:02d}" for k in range(1, 58)]
+        shown = ["WALL·E", "20°C", "no\u00a0break"] + pc_items[3:]
+        tallies = [len(pc_items) - 1 - k for k in range(len(pc_items))]
+        listing = [rs.listing_line(t, i).encode() + b"\r\n" for t, i in zip(tallies, shown)]
+        s = self.print_report("", pc_items)
+        delivered = self.cups.delivered("dsdesk", printer)
+        sent = self.cups.spooled("dsdesk")
+        rs.end_session(s)
+        report = rs.printed_report("PRINT.TXT", rs.today(), listing)
+        # The report in UTF-8, without the line end after its last form feed.
+        self.assertEqual(sent, report[:-2])
+        self.assertTrue(sent.endswith(b"  0      Item 57\r\n\x0c"), sent[-40:])
+        document = delivered[delivered.index(b"%PDF-"):]
+        self.assertEqual(pdf_pages(document), 2)
+        # Every line on its page (the typeset font has no table back to the characters, so the
+        # lines are counted): each page's header of three lines, then 49 and 11 items.
+        self.assertEqual(pdf_lines(document), [3 + 49, 3 + 11])
 
     def test_a_mistyped_queue_is_not_ready_and_lp_says_why_after_the_end(self):
         errors = os.path.join(self.work, "errors")
