@@ -69,8 +69,9 @@ class DefaultPrinter(unittest.TestCase):
         with FakeSpooler() as lp, at_menu(lp.bin) as s:
             self.assertFalse(os.path.exists(lp.spooled), "lp starts only when P is chosen")
             rows = rs.choose_output(s, "p")
+            # The desktop printer's queue gets no line end after the last form feed.
             self.assertEqual(lp.printed(), rs.printed_report(
-                "COLOURS.TXT", rs.today(), [b"  1      green\r\n", b"  0      red\r\n"]))
+                "COLOURS.TXT", rs.today(), [b"  1      green\r\n", b"  0      red\r\n"])[:-2])
             self.assertFalse(any("request id" in r or "lp:" in r for r in rows))
             rs.end_session(s)
 
@@ -98,7 +99,7 @@ class DefaultPrinter(unittest.TestCase):
             with s:
                 rs.rank_list(s, "one.txt", ["only"])
                 rs.choose_output(s, "p")
-                self.assertTrue(lp.printed().endswith(b"  0      only\r\n\x0c\r\n"))
+                self.assertTrue(lp.printed().endswith(b"  0      only\r\n\x0c"))
 
 
 if __name__ == "__main__":
