@@ -157,6 +157,7 @@ Text read_channel_line(int channel) {
     if (byte == kCarriageReturn) {
       const int next = get_byte(channel, buffer);
       if (next != kLineFeed && next != kEndOfData) unget_byte(buffer);
+      buffer.saw_line_feed = buffer.saw_line_feed || next == kLineFeed;
       carriage_return = true;
       break;
     }

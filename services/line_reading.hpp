@@ -12,8 +12,8 @@ namespace duelsort {
 // (cp437_character) with the bytes the file held beside it as its own.
 Text read_channel_line(int channel);
 
-// What the lines read by the PC's rules have held so far: a line feed, a carriage return, a
-// well-formed UTF-8 character of more than one byte.
+// What the data read by the PC's rules has held so far, line ends included: a line feed, a
+// carriage return, a well-formed UTF-8 character of more than one byte.
 struct PcLinesSeen {
   bool line_feed = false;
   bool carriage_return = false;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +81,147 @@ TEST_F(LineReading, BytesBecomeLines) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(lines_of(c.bytes), c.lines) << c.what;
+  }
+}
+
+class LinuxLineReading : public LineReading {
+ protected:
+  void SetUp() override {
+    LineReading::SetUp();
+    set_linux_file_conventions(true);
+  }
+
+  struct Item {
+    std::string shown;
+    std::string own;
+    bool operator==(const Item&) const = default;
+  };
+  std::vector<Item> items_of(const std::string& bytes) {
+    write_file(scratch / "LIST.TXT", bytes);
+    open_channel("list.txt", ChannelMode::input, 1);
+    std::vector<Item> items;
+    while (!channel_at_end(1)) {
+      const Text line = read_channel_line(1);
+      EXPECT_TRUE(line.has_own_bytes());
+      items.push_back({std::string(line.bytes()), std::string(line.own_bytes())});
+    }
+    close_all_channels();
+    return items;
+  }
+};
+
+TEST_F(LinuxLineReading, Utf8BecomesCodePage437AndEachItemKeepsItsBytes) {
+  using namespace std::string_literals;
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<Item> items;
+  } cases[] = {
+      {"LF, CR LF and a lone CR end lines",
+       "a\nb\r\nc\rd",
+       {{"a", "a"}, {"b", "b"}, {"c", "c"}, {"d", "d"}}},
+      {"the last line end gives no item", "a\n", {{"a", "a"}}},
+      {"an empty last line is an item", "a\n\n", {{"a", "a"}, {"", ""}}},
+      {"LF CR is two line ends", "a\n\rb", {{"a", "a"}, {"", ""}, {"b", "b"}}},
+      {"Ctrl-Z ends the data",
+       "a\n\x1a"
+       "b\n",
+       {{"a", "a"}}},
+      {"a starting byte-order mark is dropped", bom + "a\n", {{"a", "a"}}},
+      {"a lone byte-order mark is an empty file", bom, {}},
+      {"a byte-order mark inside is a character without a byte",
+       "a" + bom + "\n" + bom,
+       {{"a?", "a" + bom}, {"?", bom}}},
+      {"two-byte characters",
+       "Am\xC3\xA9lie WALL\xC2\xB7"
+       "E\xC2\xA0\n",
+       {{"Am\x82lie WALL\xFA"
+         "E\xFF",
+         "Am\xC3\xA9lie WALL\xC2\xB7"
+         "E\xC2\xA0"}}},
+      {"three-byte box line and a character without a byte",
+       "\xE2\x95\x90\xE6\x9D\xB1\n",
+       {{"\xCD?", "\xE2\x95\x90\xE6\x9D\xB1"}}},
+      {"an emoji", "\xF0\x9F\x8E\x89!", {{"?!", "\xF0\x9F\x8E\x89!"}}},
+      {"the glyph of a control code is no control",
+       "\xE2\x98\xBA\xE2\x86\x90\n",
+       {{"??", "\xE2\x98\xBA\xE2\x86\x90"}}},
+      {"an overlong form stays as its bytes",
+       "\xC0\xAF\xE0\x80\xAF",
+       {{"\xC0\xAF\xE0\x80\xAF", "\xC0\xAF\xE0\x80\xAF"}}},
+      {"a surrogate stays as its bytes", "\xED\xA0\x80", {{"\xED\xA0\x80", "\xED\xA0\x80"}}},
+      {"past U+10FFFF stays", "\xF4\x90\x80\x80", {{"\xF4\x90\x80\x80", "\xF4\x90\x80\x80"}}},
+      {"a character cut by the line end", "\xC3\n\xA9", {{"\xC3", "\xC3"}, {"\xA9", "\xA9"}}},
+      {"a lead byte then another character",
+       "\xC3(\xE2\x82\xC3\xA9",
+       {{"\xC3(\xE2\x82\x82", "\xC3(\xE2\x82\xC3\xA9"}}},
+      {"a code page 437 file reads as it did",
+       "Caf\x82 \xFA\r\n",
+       {{"Caf\x82 \xFA", "Caf\x82 \xFA"}}},
+      {"NUL leaves the text, not the item's bytes", "a\0b\n\0\n"s, {{"ab", "a\0b"s}, {"", "\0"s}}},
+      {"a character across two blocks",
+       repeat(511, 'a') + "\xC3\xA9\n",
+       {{repeat(511, 'a') + "\x82", repeat(511, 'a') + "\xC3\xA9"}}},
+      {"a byte-order mark cut short is data", "\xEF\xBB", {{"\xEF\xBB", "\xEF\xBB"}}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Item> items = items_of(c.bytes);
+    EXPECT_EQ(items.size(), c.items.size()) << c.what;
+    for (size_t i = 0; i < std::min(items.size(), c.items.size()); ++i) {
+      EXPECT_EQ(items[i].shown, c.items[i].shown) << c.what << ", item " << i;
+      EXPECT_EQ(items[i].own, c.items[i].own) << c.what << ", item " << i;
+    }
+  }
+}
+
+TEST_F(LinuxLineReading, AByteOrderMarkTrickledThroughAFifoIsStillDropped) {
+  ASSERT_EQ(::mkfifo((scratch / "PIPED.TXT").c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::ofstream out(scratch / "PIPED.TXT", std::ios::binary);
+    for (const char b : std::string("\xEF\xBB\xBFok\n")) {
+      out.put(b);
+      out.flush();
+    }
+  });
+  open_channel("piped.txt", ChannelMode::input, 1);
+  std::vector<std::string> lines;
+  while (!channel_at_end(1)) lines.emplace_back(read_channel_line(1).own_bytes());
+  writer.join();
+  EXPECT_EQ(lines, (std::vector<std::string>{"ok"}));
+}
+
+TEST_F(LinuxLineReading, ALineOfBytesNoTextCouldHoldRaises5) {
+  // NUL bytes leave the text empty; their own bytes are still kept, so they are bounded too.
+  write_file(scratch / "LIST.TXT", std::string(4 * kMaxTextLength + 1, '\0') + "\nnext\n");
+  const int before = text_store().used();
+  open_channel("LIST.TXT", ChannelMode::input, 1);
+  EXPECT_EQ(error_of([] { read_channel_line(1); }), kIllegalFunctionCall);
+  close_all_channels();
+  EXPECT_EQ(text_store().used(), before);
+}
+
+TEST_F(LineReading, WhatTheLinesHeldIsNotedForTheEnd) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool line_feed, carriage_return, multibyte_utf8;
+  } cases[] = {
+      {"LF alone", "a\nb\n", true, false, false},
+      {"CR LF", "a\r\nb\r\n", true, true, false},
+      {"CR alone", "a\rb", false, true, false},
+      {"UTF-8", "Am\xC3\xA9lie\r\n", true, true, true},
+      {"code page 437", "Caf\x82\r", false, true, false},
+  };
+  for (const auto& c : cases) {
+    write_file(scratch / "LIST.TXT", c.bytes);
+    open_channel("list.txt", ChannelMode::input, 1);
+    while (!channel_at_end(1)) read_channel_line(1);
+    const PcLinesSeen seen = pc_lines_seen(1);
+    close_all_channels();
+    EXPECT_EQ(seen.line_feed, c.line_feed) << c.what;
+    EXPECT_EQ(seen.carriage_return, c.carriage_return) << c.what;
+    EXPECT_EQ(seen.multibyte_utf8, c.multibyte_utf8) << c.what;
   }
 }
 
