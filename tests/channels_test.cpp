@@ -349,6 +349,61 @@ TEST_F(Printers, BytesReachThePrinterWithItsLineRules) {
   }
 }
 
+// Items as Linux wrote them: the text the screen showed, beside the bytes the file held.
+Text linux_item(const std::string& own) {
+  set_linux_file_conventions(true);
+  write_file("ITEM.TXT", own + "\n");
+  open_channel("ITEM.TXT", ChannelMode::input, 9);
+  Text item = read_channel_line(9);
+  close_all_channels();
+  return item;
+}
+
+TEST_F(Printers, UnderTheLinuxConventionsColumnsCountCharactersAndBytesGoAsUtf8) {
+  const std::string e_acute = "\xC3\xA9";
+  std::string eighty, eighty_one;
+  for (int i = 0; i < 80; ++i) eighty += e_acute;
+  eighty_one = eighty + "\xE6\x9D\xB1";  // a character without a code page 437 byte
+  const struct {
+    const char* what;
+    std::string item;  // the list file's line, put as an item; then the bytes below
+    std::string bytes;
+    std::string sent;
+  } cases[] = {
+      {"80 accented letters are one printed line", eighty, "", eighty + "\r\n\r\n"},
+      {"the 81st character begins the next line", eighty_one, "", eighty + "\r\n\xE6\x9D\xB1\r\n"},
+      {"a byte that is no UTF-8 takes its column", repeat(79, 'a') + "\xC3(", "",
+       repeat(79, 'a') + "\xC3\r\n(\r\n"},
+      {"NUL and controls take none", std::string("\0\t", 2) + repeat(80, 'b'), "",
+       std::string("\0\t", 2) + repeat(80, 'b') + "\r\n\r\n"},
+      {"other bytes through the glyph table; a form feed stays", "", "\xFA\xF8\xFF\x0c",
+       "\xC2\xB7\xC2\xB0\xC2\xA0\x0c\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(scratch / "paper1");
+    const Text item = linux_item(c.item);
+    open_channel("LPT1:", ChannelMode::output, 1);
+    channel_put_text(1, item);
+    put_text(1, c.bytes);
+    channel_end_line(1);
+    EXPECT_EQ(channel_column(1), 0) << c.what;
+    close_all_channels();
+    EXPECT_EQ(paper(1), c.sent) << c.what;
+  }
+}
+
+TEST_F(Channels, UnderTheLinuxConventionsAReportFileHoldsUtf8AndLfLines) {
+  const Text item = linux_item("Am\xC3\xA9lie");
+  open_channel("REPORT.TXT", ChannelMode::output, 1);
+  PrintTarget& file = channel_target(1);
+  print_line(file, "\x82 \xFA");  // a text of the program's own: code page 437
+  print_text(file, item);
+  EXPECT_EQ(channel_column(1), 6) << "characters, not bytes";
+  file.end_line();
+  close_all_channels();
+  EXPECT_EQ(read_file(scratch / "REPORT.TXT"), "\xC3\xA9 \xC2\xB7\nAm\xC3\xA9lie\n");
+}
+
 TEST_F(Printers, EachPrinterKeepsItsColumnForTheWholeRun) {
   write_file(scratch / "paper1", "before|");
   open_channel("LPT1:", ChannelMode::output, 1);

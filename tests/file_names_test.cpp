@@ -9,6 +9,8 @@
 #include <string>
 
 #include "channel_test_support.hpp"
+#include "host/files.hpp"
+#include "services/channels.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {
@@ -185,6 +187,66 @@ TEST_F(FileNames, ADirectoryThatCannotBeListedIsAskedForTheTypedNameOnly) {
       },
       ::testing::ExitedWithCode(0), "");
   std::filesystem::permissions(scratch / "Shared", perms::owner_all);
+}
+
+}  // namespace
+}  // namespace duelsort
+
+namespace duelsort {
+namespace {
+
+TEST(LinuxListNames, AnExistingLinuxNameGivesTheNameTheRulesReachItBy) {
+  testing::start_trapped_channels();
+  testing::ScratchDirectory scratch;
+  std::filesystem::create_directories(scratch / "home" / "Documents");
+  for (const char* name :
+       {"candidates-437.txt", "z\xC3\xBCrich.txt", "fruit.txt", "home/Documents/films list.txt"}) {
+    testing::write_file(scratch / name, "x\n");
+  }
+  std::filesystem::create_directory(scratch / "Lists");
+  std::filesystem::create_directory(scratch / "LISTS");
+  testing::write_file(scratch / "Lists" / "a.txt", "x\n");
+  ::setenv("HOME", (scratch / "home").c_str(), 1);
+  const struct {
+    const char* what;
+    std::string typed;  // code page 437 bytes, as the line editor gives them
+    std::string opened;
+  } cases[] = {
+      {"refused by the rules (64)", "candidates-437.txt", "CANDID~1.TXT"},
+      {"typed with a code page 437 letter, read as UTF-8", "z\x81rich.txt", "ZRICH~1.TXT"},
+      {"not found by the rules (53), found with its blank", "home/Documents/films list.txt",
+       "home\\DOCUME~1\\FILMSL~1.TXT"},
+      {"from the home", "~/Documents/films list.txt", "home\\DOCUME~1\\FILMSL~1.TXT"},
+      {"a name the rules open stays", "FRUIT.TXT", "FRUIT.TXT"},
+      {"case is kept: another case is not the file", "Candidates-437.TXT", "Candidates-437.TXT"},
+      {"missing either way", "no-such-list.txt", "no-such-list.txt"},
+      {"a device word stays", "LPT1:", "LPT1:"},
+      {"the rules find LISTS before Lists: no name reaches Lists/a.txt", "Lists/a.txt",
+       "Lists/a.txt"},
+  };
+  for (const auto& c : cases) {
+    set_linux_file_conventions(true);
+    EXPECT_EQ(linux_list_name(Text(c.typed)).bytes(), c.opened) << c.what;
+    set_linux_file_conventions(false);
+    EXPECT_EQ(linux_list_name(Text(c.typed)).bytes(), c.typed) << "without the setting";
+  }
+  // Outside the working directory the name starts at the root.
+  std::filesystem::current_path(scratch / "home");
+  set_linux_file_conventions(true);
+  EXPECT_EQ(linux_list_name(Text("../candidates-437.txt")).bytes(), "..\\CANDID~1.TXT");
+  std::filesystem::current_path(scratch / "home" / "Documents");
+  ::unsetenv("HOME");
+  EXPECT_EQ(linux_list_name(Text("~/Documents/films list.txt")).bytes(),
+            "~/Documents/films list.txt")
+      << "no home";
+  ::setenv("HOME", (scratch / "home").c_str(), 1);
+  // The scratch directory's own alias depends on what else /tmp holds: the name must reach it.
+  const std::string rooted(linux_list_name(Text("~/../fruit.txt")).bytes());
+  EXPECT_TRUE(rooted.starts_with("\\") && rooted.ends_with("\\home\\..\\fruit.txt")) << rooted;
+  std::string found;
+  EXPECT_EQ(look_up_typed_name(rooted, found), 0);
+  EXPECT_TRUE(same_file(found, scratch / "fruit.txt")) << found;
+  ::unsetenv("HOME");
 }
 
 }  // namespace
