@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -198,6 +199,8 @@ namespace {
 TEST(LinuxListNames, AnExistingLinuxNameGivesTheNameTheRulesReachItBy) {
   testing::start_trapped_channels();
   testing::ScratchDirectory scratch;
+  const char* home_at_start = std::getenv("HOME");
+  const std::string saved_home = home_at_start != nullptr ? home_at_start : "";
   std::filesystem::create_directories(scratch / "home" / "Documents");
   for (const char* name :
        {"candidates-437.txt", "z\xC3\xBCrich.txt", "fruit.txt", "home/Documents/films list.txt"}) {
@@ -246,7 +249,11 @@ TEST(LinuxListNames, AnExistingLinuxNameGivesTheNameTheRulesReachItBy) {
   std::string found;
   EXPECT_EQ(look_up_typed_name(rooted, found), 0);
   EXPECT_TRUE(same_file(found, scratch / "fruit.txt")) << found;
-  ::unsetenv("HOME");
+  if (home_at_start != nullptr) {
+    ::setenv("HOME", saved_home.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
 }
 
 }  // namespace
