@@ -87,10 +87,24 @@ void take_line_feed_run(int channel, ChannelBuffer& buffer, LineGatherer& line) 
   }
 }
 
+// Takes the characters of `own` from `at` into the line's text while `lookahead` bytes stand
+// after each (a character has at most four bytes); NUL leaves the text, as from every line.
+void take_characters(const std::string& own, size_t& at, size_t lookahead, LineGatherer& line) {
+  while (at + lookahead <= own.size() && at < own.size()) {
+    const Cp437Character character = cp437_character(own, at);
+    if (character.code != 0) line.add(character.code);
+    at += character.length;
+  }
+}
+
 // Under the Linux conventions LF, CR LF and a lone CR end a line, and every other byte is the
-// item's own; its text is the code page 437 characters those bytes stand for, NUL left out.
+// item's own; its text is the code page 437 characters those bytes stand for, gathered as they
+// come, so that the text store's limits are met where they are met by the PC's rules.
 Text read_linux_line(int channel, ChannelBuffer& buffer, int first) {
+  constexpr size_t kLongestCharacter = 4;
   std::string own;
+  size_t taken = 0;
+  LineGatherer line;
   for (int byte = first; byte != kEndOfData; byte = get_byte(channel, buffer)) {
     if (byte == kCarriageReturn) {
       const int next = get_byte(channel, buffer);
@@ -100,13 +114,9 @@ Text read_linux_line(int channel, ChannelBuffer& buffer, int first) {
     if (byte == kLineFeed) break;
     if (own.size() == kMaxOwnLineBytes) raise_error(kIllegalFunctionCall, op::kChannelInput);
     own += static_cast<char>(byte);
+    take_characters(own, taken, kLongestCharacter, line);
   }
-  LineGatherer line;
-  for (size_t at = 0; at < own.size();) {
-    const Cp437Character character = cp437_character(own, at);
-    if (character.code != 0) line.add(character.code);
-    at += character.length;
-  }
+  take_characters(own, taken, 0, line);
   return Text::with_own_bytes(line.finish(), std::move(own));
 }
 

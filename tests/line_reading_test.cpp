@@ -191,6 +191,15 @@ TEST_F(LinuxLineReading, AByteOrderMarkTrickledThroughAFifoIsStillDropped) {
   EXPECT_EQ(lines, (std::vector<std::string>{"ok"}));
 }
 
+TEST_F(LinuxLineReading, ALongLineMeetsTheStoresLimitAsUnderThePcRules) {
+  write_file(scratch / "LIST.TXT", repeat(kMaxTextLength + 1, 'y') + "\nnext\n");
+  const int before = text_store().used();
+  open_channel("LIST.TXT", ChannelMode::input, 1);
+  EXPECT_EQ(error_of([] { read_channel_line(1); }), kOutOfStringSpace);
+  close_all_channels();
+  EXPECT_EQ(text_store().used(), before);
+}
+
 TEST_F(LinuxLineReading, ALineOfBytesNoTextCouldHoldRaises5) {
   // NUL bytes leave the text empty; their own bytes are still kept, so they are bounded too.
   write_file(scratch / "LIST.TXT", std::string(4 * kMaxTextLength + 1, '\0') + "\nnext\n");

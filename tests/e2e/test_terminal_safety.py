@@ -4,6 +4,7 @@ program's output is one the presenter makes itself. A bell byte in an item is th
 bell (it sounds, nothing is written), so the terminal gets a plain bell for it and nothing else."""
 
 import os
+import tempfile
 import unittest
 
 import ranking_support as rs
@@ -40,7 +41,10 @@ def listing_row(tally, item):
 
 class HostileItems(unittest.TestCase):
     def run_session(self, env):
-        with RawSession(env=env) as s:
+        # The end's word about the UTF-8 item goes to standard error, kept apart from the screen.
+        errors = tempfile.NamedTemporaryFile(prefix="duelsort-errors-")
+        self.addCleanup(errors.close)
+        with RawSession(env=env, stderr=errors.name) as s:
             rs.write_list(s.dir, NAME, ITEMS)
             with open(os.path.join(rs.GOLDEN_DIR, "ranking_first_pair.txt"),
                       encoding="utf-8") as f:
@@ -83,6 +87,9 @@ class HostileItems(unittest.TestCase):
             report = rs.report_lines(s.dir)
             for item in ITEMS:
                 self.assertIn(b"      " + loaded(item) + b"\r\n", report)
+            told = errors.read().decode(errors="replace").splitlines()
+            self.assertEqual(len(told), 1, told)
+            self.assertIn("UTF-8", told[0])
             return s.raw()
 
     def test_items_show_as_glyphs_and_never_reach_the_terminal(self):
