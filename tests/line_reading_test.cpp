@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "channel_test_support.hpp"
+#include "services/answer_journal.hpp"
 #include "services/channels.hpp"
 #include "services/runtime_errors.hpp"
 #include "services/text.hpp"
@@ -208,6 +210,22 @@ TEST_F(LinuxLineReading, ALineOfBytesNoTextCouldHoldRaises5) {
   EXPECT_EQ(error_of([] { read_channel_line(1); }), kIllegalFunctionCall);
   close_all_channels();
   EXPECT_EQ(text_store().used(), before);
+}
+
+TEST_F(LinuxLineReading, TheJournalNamesAListByTheBytesItsFileHeld) {
+  // The same text on the screen from two files: one in UTF-8, one in code page 437.
+  const std::vector<Item> utf8 = items_of("Caf\xC3\xA9\n");
+  const Text linux_item = Text::with_own_bytes(Text(utf8[0].shown), utf8[0].own);
+  set_linux_file_conventions(false);
+  const std::vector<std::string> pc = lines_of("Caf\x82\r\n");
+  ASSERT_EQ(pc, std::vector<std::string>{utf8[0].shown});
+  const Text pc_item(pc[0]);
+  EXPECT_NE(list_hash(std::span<const Text>(&linux_item, 1)),
+            list_hash(std::span<const Text>(&pc_item, 1)));
+  // A list whose bytes both readings keep is the same list either way.
+  const Text ascii = Text::with_own_bytes(Text("plain"), "plain");
+  EXPECT_EQ(list_hash(std::span<const Text>(&ascii, 1)),
+            list_hash(std::span<const Text>(std::vector<Text>{Text("plain")})));
 }
 
 TEST_F(LineReading, WhatTheLinesHeldIsNotedForTheEnd) {
