@@ -75,6 +75,27 @@ class DefaultPrinter(unittest.TestCase):
             self.assertFalse(any("request id" in r or "lp:" in r for r in rows))
             rs.end_session(s)
 
+    def test_the_desktop_printer_gets_utf8_with_and_without_the_linux_setting(self):
+        cases = [  # (DUELSORT_FILES, the list's bytes, the listing as lp gets it)
+            (None, b"Caf\x82\r\n20\xf8C\r\n", ["Café", "20°C"]),
+            ("linux", "東京\n20°C\n".encode(), ["東京", "20°C"]),
+        ]
+        for files, data, items in cases:
+            with self.subTest(files=files), FakeSpooler() as lp:
+                with Session(env={"PATH": lp.bin, "DUELSORT_LPT1": "",
+                                  "DUELSORT_FILES": files}) as s:
+                    with open(os.path.join(s.dir, "list.txt"), "wb") as f:
+                        f.write(data)
+                    rs.start_list(s, "list.txt")
+                    s.wait_for(rs.CHOICE)
+                    s.type("a")
+                    rs.wait_for_menu(s)
+                    rs.choose_output(s, "p")
+                    listing = [f"  {1 - k}      {item}\r\n".encode() for k, item in enumerate(items)]
+                    self.assertEqual(lp.printed(),
+                                     rs.printed_report("LIST.TXT", rs.today(), listing)[:-2])
+                    rs.end_session(s)
+
     def test_a_spooler_that_fails_is_not_ready_and_the_menu_comes_again(self):
         with FakeSpooler(exit_status=1) as lp, at_menu(lp.bin) as s:
             s.type("p")
