@@ -14,9 +14,6 @@
 
 namespace duelsort {
 
-// The PC key for a terminal key with its modifiers (the BIOS lets Alt win over Ctrl over Shift).
-KeyPress pc_key(TermInput input);
-
 // Every sequence the decoder knows: the built-in xterm-style forms, then `$TERM`'s entries.
 class KeyTable {
  public:
@@ -69,8 +66,5 @@ class KeyDecoder {
   bool overlong_ = false;    // a sequence past any known length, dropped at its end
   std::vector<KeyPress> ready_;
 };
-
-// A byte typed on a terminal outside any sequence: 0x7F and 0x08 are Backspace, 0 is Ctrl-2.
-KeyPress terminal_byte_key(std::uint8_t byte);
 
 }  // namespace duelsort

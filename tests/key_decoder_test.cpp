@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decoded_keys.hpp"
+#include "host/pc_keys.hpp"
 #include "host/terminal_session.hpp"
 #include "host/terminfo_keys.hpp"
 
