@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (size == 0) return 0;
   // The first byte picks how long the input falls quiet between bytes: never, or by the byte.
   const bool quiet_gaps = data[0] & 1;
-  KeyDecoder decoder(table);
+  KeyDecoder decoder{KeyTable(table)};
   for (size_t i = 1; i < size; ++i) {
     decoder.feed(data[i]);
     if (quiet_gaps) decoder.tick(std::chrono::milliseconds((data[i] * 7) % 60));

@@ -181,7 +181,7 @@ KeyTable KeyTable::for_terminal(const char* term) {
 
 // --- the decoder ---------------------------------------------------------------------------
 
-KeyDecoder::KeyDecoder(KeyTable table, std::chrono::milliseconds esc_timeout)
+KeyDecoder::KeyDecoder(KeyTable&& table, std::chrono::milliseconds esc_timeout)
     : table_(std::move(table).take_sequences()), esc_timeout_(esc_timeout) {}
 
 std::vector<KeyPress> KeyDecoder::take_keys() {

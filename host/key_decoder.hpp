@@ -39,7 +39,8 @@ inline constexpr std::chrono::milliseconds kEscTimeout{50};
 // no clock of its own, so its timing is a matter of the elapsed times it is given.
 class KeyDecoder {
  public:
-  explicit KeyDecoder(KeyTable table, std::chrono::milliseconds esc_timeout = kEscTimeout);
+  // The table is taken over, not copied (some hundreds of strings): a copy is spelled out.
+  explicit KeyDecoder(KeyTable&& table, std::chrono::milliseconds esc_timeout = kEscTimeout);
 
   // complete: one or more keys are ready; partial: a sequence waits for more bytes;
   // no_match: the bytes so far formed nothing and were dropped whole.

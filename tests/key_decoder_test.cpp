@@ -216,7 +216,7 @@ TEST(KeyDecoder, FeedReportsPartialAndComplete) {
 // Every built-in sequence is one whole key: none is swallowed by a shorter one or leaks bytes.
 TEST(KeyDecoder, EveryBuiltInSequenceDecodesToItsKey) {
   const KeyTable table = KeyTable::built_in();
-  KeyDecoder decoder(table);
+  KeyDecoder decoder{KeyTable(table)};
   for (const auto& [sequence, input] : table.sequences()) {
     for (char c : sequence) decoder.feed(static_cast<std::uint8_t>(c));
     const auto keys = decoder.take_keys();
