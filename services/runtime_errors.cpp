@@ -40,13 +40,14 @@ constexpr std::array<ErrorTextRow, 22> kErrorTexts{{
     {kPathNotFound, "Path not found"},
 }};
 
+// The last error, and the site and routine in force for the next one.
 struct Errors {
-  ErrorState errors;
+  ErrorState state;
   int current_site = kSiteStart;
   std::uint16_t current_routine = 0;
 };
 
-Errors& lifetime() {
+Errors& errors() {
   static Errors state;
   return state;
 }
@@ -58,7 +59,7 @@ std::string hex4(std::uint16_t value) {
 }
 
 [[noreturn]] void fatal_error_path() {
-  const ErrorState& e = lifetime().errors;
+  const ErrorState& e = errors().state;
   std::string_view text = error_text(e.error_number);
   std::string message(text.empty() ? "Unprintable error" : text);
   message += " in line " + std::to_string(e.error_site) + " of module DUELSORT at address " +
@@ -80,62 +81,62 @@ std::string_view error_text(int number) {
 }
 
 SiteScope::SiteScope(int site, std::uint16_t routine)
-    : saved_site_(lifetime().current_site), saved_routine_(lifetime().current_routine) {
-  lifetime().current_site = site;
-  lifetime().current_routine = routine;
+    : saved_site_(errors().current_site), saved_routine_(errors().current_routine) {
+  errors().current_site = site;
+  errors().current_routine = routine;
 }
 
 SiteScope::~SiteScope() {
-  lifetime().current_site = saved_site_;
-  lifetime().current_routine = saved_routine_;
+  errors().current_site = saved_site_;
+  errors().current_routine = saved_routine_;
 }
 
 void SiteScope::label(int site) {
-  lifetime().current_site = site;
+  errors().current_site = site;
 }
 
 const ErrorState& error_state() {
-  return lifetime().errors;
+  return errors().state;
 }
 
 void reset_error_state() {
-  Errors& l = lifetime();
-  l.errors = ErrorState{};
-  l.current_site = kSiteStart;
-  l.current_routine = 0;
+  Errors& r = errors();
+  r.state = ErrorState{};
+  r.current_site = kSiteStart;
+  r.current_routine = 0;
 }
 
 void stop_error_delivery(bool clear_number) {
-  ErrorState& e = lifetime().errors;
+  ErrorState& e = errors().state;
   if (clear_number) e.error_number = 0;
   e.handler_active = true;
 }
 
 void arm_error_trap(std::function<void()> handler) {
-  lifetime().errors.trap_handler = std::move(handler);
+  errors().state.trap_handler = std::move(handler);
 }
 
 void raise_error(int number, std::uint16_t operation) {
-  Errors& l = lifetime();
+  Errors& r = errors();
   if (number <= 0 || number > 255) number = kIllegalFunctionCall;
-  l.errors.error_number = number;
-  l.errors.error_site = l.current_site;
-  l.errors.operation = operation;
-  l.errors.statement = l.current_routine;
+  r.state.error_number = number;
+  r.state.error_site = r.current_site;
+  r.state.operation = operation;
+  r.state.statement = r.current_routine;
   if (ending_by_signal()) throw PassedOver{};
-  if (!l.errors.trap_handler || l.errors.handler_active) fatal_error_path();
+  if (!r.state.trap_handler || r.state.handler_active) fatal_error_path();
   throw RaisedError{number};
 }
 
 int error_number() {
-  return lifetime().errors.error_number;
+  return errors().state.error_number;
 }
 int error_site() {
-  return lifetime().errors.error_site;
+  return errors().state.error_site;
 }
 
 void resume_at(ResumePoint point) {
-  ErrorState& e = lifetime().errors;
+  ErrorState& e = errors().state;
   if (!e.handler_active) raise_error(kResumeWithoutError, op::kResume);
   e.error_number = 0;
   e.handler_active = false;
@@ -150,10 +151,10 @@ void run_with_error_trap(ResumePoint first, const std::function<void(ResumePoint
       return;
     } catch (const RaisedError&) {
       // Delivered: the failed statement and every routine it was in are abandoned.
-      ErrorState& e = lifetime().errors;
+      ErrorState& e = errors().state;
       e.handler_active = true;
       try {
-        const SiteScope handler_site(kSiteLocalRoutine, lifetime().current_routine);
+        const SiteScope handler_site(kSiteLocalRoutine, errors().current_routine);
         e.trap_handler();
         raise_error(kNoResume, op::kResume);  // a handler that falls off its end
       } catch (const ResumeRequest& resume) {
