@@ -63,7 +63,7 @@ std::string hex4(std::uint16_t value) {
   std::string_view text = error_text(e.error_number);
   std::string message(text.empty() ? "Unprintable error" : text);
   message += " in line " + std::to_string(e.error_site) + " of module DUELSORT at address " +
-             hex4(e.operation) + ":" + hex4(e.statement);
+             hex4(e.operation) + ":" + hex4(e.routine);
   LifetimeHost& h = lifetime_host();
   h.write_message_line_end();
   h.write_message(message);
@@ -122,7 +122,7 @@ void raise_error(int number, std::uint16_t operation) {
   r.state.error_number = number;
   r.state.error_site = r.current_site;
   r.state.operation = operation;
-  r.state.statement = r.current_routine;
+  r.state.routine = r.current_routine;
   if (ending_by_signal()) throw PassedOver{};
   if (!r.state.trap_handler || r.state.handler_active) fatal_error_path();
   throw RaisedError{number};

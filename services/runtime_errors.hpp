@@ -102,9 +102,10 @@ struct ErrorState {
   int error_site = 0;
   std::function<void()> trap_handler;
   bool handler_active = false;
-  // Where the error was raised, for the fatal message.
+  // Where the error was raised: the failing operation and the routine it was in, the two groups
+  // of the fatal message's address.
   std::uint16_t operation = 0;
-  std::uint16_t statement = 0;
+  std::uint16_t routine = 0;
 };
 
 const ErrorState& error_state();  // a test hook: the program asks error_number() and error_site()

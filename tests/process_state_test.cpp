@@ -77,7 +77,7 @@ std::string observed_state() {
   describe_console(out);
   const ErrorState& e = error_state();
   out << "error " << e.error_number << " site " << e.error_site << " operation " << e.operation
-      << " statement " << e.statement << " handler active " << e.handler_active << " trap "
+      << " routine " << e.routine << " handler active " << e.handler_active << " trap "
       << static_cast<bool>(e.trap_handler) << "\n";
   out << "ends through the quiet host " << (&lifetime_host() == &quiet_lifetime_host())
       << ", by a signal " << ending_by_signal() << "\n";
