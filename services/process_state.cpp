@@ -6,6 +6,7 @@
 #include "services/console.hpp"
 #include "services/keyboard.hpp"
 #include "services/pc_clock.hpp"
+#include "services/runtime_errors.hpp"
 
 namespace duelsort {
 

@@ -8,7 +8,7 @@
 // - services/command_tail.cpp: the arguments after the program's name
 // - services/pc_clock.cpp: the clock behind the date, the seconds and the pause
 // - services/runtime_errors.cpp: the error state, trap and site
-// - services/program_lifetime.cpp: the end actions and the ends' host
+// - services/program_lifetime.cpp: the end actions, the ends' host, whether an end has begun
 // - services/answer_journal.cpp: the answer journal's file and what it has written
 // - services/text.cpp: the text store
 //

@@ -1,9 +1,9 @@
 #include "services/program_lifetime.hpp"
 
+#include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
-
-#include "services/runtime_errors.hpp"
 
 namespace duelsort {
 namespace {
@@ -11,6 +11,7 @@ namespace {
 struct Lifetime {
   std::vector<std::function<void()>> end_actions;
   LifetimeHost* host = nullptr;
+  bool ending = false;
   bool passing_failures_over = false;  // ending by a signal
 };
 
@@ -47,10 +48,14 @@ void run_end_actions() {
   throw ProgramExit{status};
 }
 
-}  // namespace
+std::string hex4(std::uint16_t value) {
+  char digits[5];
+  std::snprintf(digits, sizeof digits, "%04X", value);
+  return digits;
+}
 
-void end_with_error_pending() {
-  stop_error_delivery(false);
+[[noreturn]] void end_with_error_pending() {
+  lifetime().ending = true;
   run_end_actions();
   LifetimeHost& h = lifetime_host();
   if (h.streams_are_console()) {
@@ -62,6 +67,20 @@ void end_with_error_pending() {
     h.write_message_line_end();
   }
   finish(0);
+}
+
+}  // namespace
+
+void end_with_fatal_error(std::string_view text, int line, std::uint16_t operation,
+                          std::uint16_t routine) {
+  std::string message(text.empty() ? "Unprintable error" : text);
+  message += " in line " + std::to_string(line) + " of module DUELSORT at address " +
+             hex4(operation) + ":" + hex4(routine);
+  LifetimeHost& h = lifetime_host();
+  h.write_message_line_end();
+  h.write_message(message);
+  h.write_message_line_end();
+  end_with_error_pending();
 }
 
 void tell_end_line(std::string_view line) {
@@ -77,15 +96,19 @@ LifetimeHost& lifetime_host() {
   return lifetime().host ? *lifetime().host : quiet_lifetime_host();
 }
 
+bool program_ending() {
+  return lifetime().ending;
+}
+
 bool ending_by_signal() {
   return lifetime().passing_failures_over;
 }
 
-void start_program(LifetimeHost& h) {
-  reset_error_state();
+void start_ends(LifetimeHost& h) {
   Lifetime& l = lifetime();
   l.end_actions.clear();
   l.host = &h;
+  l.ending = false;
   l.passing_failures_over = false;
 }
 
@@ -94,14 +117,15 @@ void add_end_action(std::function<void()> action) {
 }
 
 void end_program() {
-  stop_error_delivery(true);
+  lifetime().ending = true;
   run_end_actions();
   finish(0);
 }
 
 void end_by_signal() {
-  stop_error_delivery(true);
-  lifetime().passing_failures_over = true;
+  Lifetime& l = lifetime();
+  l.ending = true;
+  l.passing_failures_over = true;
   run_end_actions();
   finish(0);
 }

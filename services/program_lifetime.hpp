@@ -1,7 +1,9 @@
 // The program's ends: the end actions, the console given back, and the unwinding to the entry
-// point, for every way a run ends (the last answer, END, Ctrl-Break, a fatal error, a signal).
+// point, for every way a run ends (the last answer, END, Ctrl-Break, a fatal error, a signal),
+// with the fatal error's message. The run-time errors sit above: they end the program here.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -33,8 +35,8 @@ class LifetimeHost {
 // and the one unit tests start with.
 LifetimeHost& quiet_lifetime_host();
 
-// Start-up: the error state cleared, no trap, no end actions, `host` used by every end.
-void start_program(LifetimeHost& host);
+// No end actions, no end begun, `host` used by every end (start-up, through start_program).
+void start_ends(LifetimeHost& host);
 
 void add_end_action(std::function<void()> action);
 // Before an end that the screen explains ("Untrapped Error:  53 "): the same line for a run
@@ -44,15 +46,20 @@ void tell_end_line(std::string_view line);
 // The end for a terminating signal: the end actions and the console restore of end_program(),
 // but a failure in them is passed over instead of reported, so nothing can hold the end up.
 [[noreturn]] void end_by_signal();
+// Ctrl-Break: "*Break*", the end actions, then on the console "Hit any key to return to system"
+// and a key press.
 [[noreturn]] void break_program();
 
-// After a fatal error or a break: the end actions, then on the console "Hit any key to return to
-// system" and a key press.
-[[noreturn]] void end_with_error_pending();
+// After a fatal error: its message ("Device fault in line 10 of module DUELSORT at address
+// 0054:0300"; `text` "" is an unprintable error), then the end of a break.
+[[noreturn]] void end_with_fatal_error(std::string_view text, int line, std::uint16_t operation,
+                                       std::uint16_t routine);
 
 // The host every end uses.
 LifetimeHost& lifetime_host();
 
+// An end has begun: no error raised from here on reaches the trap.
+bool program_ending();
 // A failure while the program ends by a signal: it stops the end action it came from, no more.
 struct PassedOver {};
 bool ending_by_signal();

@@ -1,8 +1,6 @@
 #include "services/runtime_errors.hpp"
 
 #include <array>
-#include <cstdio>
-#include <string>
 #include <utility>
 
 #include "services/program_lifetime.hpp"
@@ -52,23 +50,16 @@ Errors& errors() {
   return state;
 }
 
-std::string hex4(std::uint16_t value) {
-  char digits[5];
-  std::snprintf(digits, sizeof digits, "%04X", value);
-  return digits;
-}
-
 [[noreturn]] void fatal_error_path() {
   const ErrorState& e = errors().state;
-  std::string_view text = error_text(e.error_number);
-  std::string message(text.empty() ? "Unprintable error" : text);
-  message += " in line " + std::to_string(e.error_site) + " of module DUELSORT at address " +
-             hex4(e.operation) + ":" + hex4(e.routine);
-  LifetimeHost& h = lifetime_host();
-  h.write_message_line_end();
-  h.write_message(message);
-  h.write_message_line_end();
-  end_with_error_pending();
+  end_with_fatal_error(error_text(e.error_number), e.error_site, e.operation, e.routine);
+}
+
+void reset_error_state() {
+  Errors& r = errors();
+  r.state = ErrorState{};
+  r.current_site = kSiteStart;
+  r.current_routine = 0;
 }
 
 }  // namespace
@@ -99,17 +90,9 @@ const ErrorState& error_state() {
   return errors().state;
 }
 
-void reset_error_state() {
-  Errors& r = errors();
-  r.state = ErrorState{};
-  r.current_site = kSiteStart;
-  r.current_routine = 0;
-}
-
-void stop_error_delivery(bool clear_number) {
-  ErrorState& e = errors().state;
-  if (clear_number) e.error_number = 0;
-  e.handler_active = true;
+void start_program(LifetimeHost& host) {
+  reset_error_state();
+  start_ends(host);
 }
 
 void arm_error_trap(std::function<void()> handler) {
@@ -124,7 +107,7 @@ void raise_error(int number, std::uint16_t operation) {
   r.state.operation = operation;
   r.state.routine = r.current_routine;
   if (ending_by_signal()) throw PassedOver{};
-  if (!r.state.trap_handler || r.state.handler_active) fatal_error_path();
+  if (!r.state.trap_handler || r.state.handler_active || program_ending()) fatal_error_path();
   throw RaisedError{number};
 }
 

@@ -1,9 +1,12 @@
-// Numbered run-time errors, error sites, the one error trap and the fatal message.
+// Numbered run-time errors, error sites and the one error trap; an error with no trap to go to
+// ends the program by the fatal path of services/program_lifetime.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string_view>
+
+#include "services/program_lifetime.hpp"
 
 namespace duelsort {
 
@@ -119,6 +122,8 @@ struct ResumeRequest {
   ResumePoint point;
 };
 void arm_error_trap(std::function<void()> handler);
+// To the armed trap; with no trap, from inside the handler or once an end has begun, the fatal
+// path (after a signal, the end action it came from is passed over instead).
 [[noreturn]] void raise_error(int number, std::uint16_t operation = op::kRaise);
 int error_number();
 int error_site();
@@ -128,10 +133,7 @@ int error_site();
 // resume starts the flow again at the point the handler named.
 void run_with_error_trap(ResumePoint first, const std::function<void(ResumePoint)>& flow);
 
-// The error state cleared, no trap: start-up (through start_program).
-void reset_error_state();
-// The program is ending: no error raised from here on is delivered to the trap; `clear_number`
-// also clears the pending error's number.
-void stop_error_delivery(bool clear_number);
+// Start-up: the error state cleared, no trap, no end actions, `host` used by every end.
+void start_program(LifetimeHost& host);
 
 }  // namespace duelsort

@@ -26,6 +26,7 @@
 #include "services/line_reading.hpp"
 #include "services/pc_clock.hpp"
 #include "services/program_lifetime.hpp"
+#include "services/runtime_errors.hpp"
 #include "small_disk.hpp"
 
 namespace duelsort {

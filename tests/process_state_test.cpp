@@ -80,7 +80,7 @@ std::string observed_state() {
       << " routine " << e.routine << " handler active " << e.handler_active << " trap "
       << static_cast<bool>(e.trap_handler) << "\n";
   out << "ends through the quiet host " << (&lifetime_host() == &quiet_lifetime_host())
-      << ", by a signal " << ending_by_signal() << "\n";
+      << ", an end begun " << program_ending() << ", by a signal " << ending_by_signal() << "\n";
   out << "command tail \"" << command_tail().bytes() << "\"\n";
   out << "system clock " << (&clock() == &system_clock()) << "\n";
   const AnswerJournalStatus journal = answer_journal_status();
