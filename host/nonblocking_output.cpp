@@ -13,7 +13,9 @@
 namespace duelsort {
 namespace {
 
-bool same_file(const struct stat& a, const struct stat& b) {
+// A character device (a terminal) is known by its device number, whatever node it was opened
+// through; anything else by its inode.
+bool same_device_or_inode(const struct stat& a, const struct stat& b) {
   if (S_ISCHR(a.st_mode)) return S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -26,7 +28,7 @@ int reopen_non_blocking(int fd, const struct stat& original) {
   const int opened = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (opened < 0) return -1;
   struct stat now {};
-  if (::fstat(opened, &now) == 0 && same_file(original, now)) return opened;
+  if (::fstat(opened, &now) == 0 && same_device_or_inode(original, now)) return opened;
   ::close(opened);
   return -1;
 }
