@@ -29,7 +29,7 @@ struct EmergencyState {
   char park[16] = {};  // changes while armed: its length is 0 while the bytes are written
   volatile sig_atomic_t park_length = 0;
 };
-EmergencyState g_emergency;
+EmergencyState g_crash_copy;
 
 // As much as the terminal takes now: a crash does not wait for a terminal nobody reads. True when
 // every byte went.
@@ -70,7 +70,7 @@ Terminal::Terminal(int in_fd, int out_fd, const char* tty_path) : input_fd_(in_f
 
 Terminal::~Terminal() {
   restore();
-  if (registered_) g_emergency.armed = 0;
+  if (registered_) g_crash_copy.armed = 0;
   const int opened = owns_screen_fd_ ? screen_fd_ : -1;
   screen_.reset();
   if (opened >= 0) close(opened);
@@ -139,7 +139,7 @@ void Terminal::set_reset_sequence(std::string bytes) {
 void Terminal::restore() {
   if (restored_) return;
   restored_ = true;
-  if (registered_) g_emergency.armed = 0;
+  if (registered_) g_crash_copy.armed = 0;
   // The settings first: a terminating signal may end the program from the reset's write.
   if (raw_) {
     tcsetattr(input_fd_, TCSANOW, &saved_);
@@ -163,42 +163,42 @@ void Terminal::update_emergency() const {
   if (!registered_) return;
   // Disarmed while the copy is filled, as a crash may come between any two of these stores; the
   // fences keep the compiler from moving a store across the arming.
-  g_emergency.armed = 0;
+  g_crash_copy.armed = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  g_emergency.input_fd = input_fd_;
-  g_emergency.screen_fd = gone_ ? -1 : screen_fd_;
-  g_emergency.per_write = screen_ && screen_->sets_flag_per_write();
-  g_emergency.have_termios = raw_;
-  g_emergency.saved = saved_;
-  g_emergency.reset_length = std::min(reset_.size(), sizeof g_emergency.reset);
-  std::memcpy(g_emergency.reset, reset_.data(), g_emergency.reset_length);
+  g_crash_copy.input_fd = input_fd_;
+  g_crash_copy.screen_fd = gone_ ? -1 : screen_fd_;
+  g_crash_copy.per_write = screen_ && screen_->sets_flag_per_write();
+  g_crash_copy.have_termios = raw_;
+  g_crash_copy.saved = saved_;
+  g_crash_copy.reset_length = std::min(reset_.size(), sizeof g_crash_copy.reset);
+  std::memcpy(g_crash_copy.reset, reset_.data(), g_crash_copy.reset_length);
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  g_emergency.armed = restored_ ? 0 : 1;
+  g_crash_copy.armed = restored_ ? 0 : 1;
 }
 
 void Terminal::set_emergency_park(std::string_view move) {
   if (!registered_) return;
-  const size_t length = move.size() <= sizeof g_emergency.park ? move.size() : 0;
-  g_emergency.park_length = 0;
+  const size_t length = move.size() <= sizeof g_crash_copy.park ? move.size() : 0;
+  g_crash_copy.park_length = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  std::memcpy(g_emergency.park, move.data(), length);
+  std::memcpy(g_crash_copy.park, move.data(), length);
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  g_emergency.park_length = static_cast<sig_atomic_t>(length);
+  g_crash_copy.park_length = static_cast<sig_atomic_t>(length);
 }
 
 void emergency_restore_terminal() {
-  if (!g_emergency.armed) return;
-  g_emergency.armed = 0;
-  if (g_emergency.screen_fd >= 0) {
-    const auto park = static_cast<size_t>(g_emergency.park_length);
-    const int fd = g_emergency.screen_fd;
-    if (park > 0) write_raw(fd, g_emergency.per_write, g_emergency.park, park);
-    if (!write_raw(fd, g_emergency.per_write, g_emergency.reset, g_emergency.reset_length)) {
+  if (!g_crash_copy.armed) return;
+  g_crash_copy.armed = 0;
+  if (g_crash_copy.screen_fd >= 0) {
+    const auto park = static_cast<size_t>(g_crash_copy.park_length);
+    const int fd = g_crash_copy.screen_fd;
+    if (park > 0) write_raw(fd, g_crash_copy.per_write, g_crash_copy.park, park);
+    if (!write_raw(fd, g_crash_copy.per_write, g_crash_copy.reset, g_crash_copy.reset_length)) {
       tcflush(fd, TCOFLUSH);  // as at the end: the reset comes last, whatever is dropped for it
-      write_raw(fd, g_emergency.per_write, g_emergency.reset, g_emergency.reset_length);
+      write_raw(fd, g_crash_copy.per_write, g_crash_copy.reset, g_crash_copy.reset_length);
     }
   }
-  if (g_emergency.have_termios) tcsetattr(g_emergency.input_fd, TCSANOW, &g_emergency.saved);
+  if (g_crash_copy.have_termios) tcsetattr(g_crash_copy.input_fd, TCSANOW, &g_crash_copy.saved);
 }
 
 }  // namespace duelsort
