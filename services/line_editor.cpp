@@ -270,7 +270,7 @@ void LineEditor::apply(Edit edit) {
       place_cursor();
       break_program();
     case Edit::bell:
-      console_put_char(7);
+      console_bell();
       return;
     case Edit::typed:
     case Edit::enter:
@@ -292,7 +292,7 @@ bool LineEditor::put(std::string_view chars) {
     next.replace(at, std::min<size_t>(chars.size(), next.size() - at), chars);
   }
   if (next.size() > static_cast<size_t>(kMaxLineLength)) {
-    console_put_char(7);
+    console_bell();
     return false;
   }
   st_.text = std::move(next);
