@@ -47,7 +47,7 @@ KeyWait FdKeySource::next_key(KeyPress& key, milliseconds timeout) {
       return KeyWait::key;
     }
     if (at_end_) return KeyWait::end_of_input;
-    milliseconds wait = kWaitForever;
+    milliseconds wait = kWaitWithoutLimit;
     // Half a sequence goes on to its end or its deadline within the same wait.
     if (timeout == kUntilWoken && polled && !decoder_.waiting()) return KeyWait::nothing;
     if (timeout >= milliseconds(0)) {
@@ -78,7 +78,7 @@ int FdKeySource::watched_fd() const {
 }
 
 milliseconds FdKeySource::due_in() const {
-  return watched_fd() >= 0 ? wait_for_decoder(kWaitForever) : kWaitForever;
+  return watched_fd() >= 0 ? wait_for_decoder(kWaitWithoutLimit) : kWaitWithoutLimit;
 }
 
 void FdKeySource::take(bool readable) {

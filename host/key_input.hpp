@@ -15,16 +15,16 @@ namespace duelsort {
 
 enum class KeyWait { key, nothing, end_of_input };
 
-inline constexpr std::chrono::milliseconds kWaitForever{-1};
-// No limit either, but the first wake-up (a byte, a signal, a pending Esc's deadline) that makes
-// no key ends the wait with nothing: the key poll sleeps without timed wake-ups.
+// No limit either (as kWaitWithoutLimit, host/signals.hpp), but the first wake-up (a byte, a
+// signal, a pending Esc's deadline) that makes no key ends the wait with nothing: the key poll
+// sleeps without timed wake-ups.
 inline constexpr std::chrono::milliseconds kUntilWoken{-2};
 
 // Where key presses come from: the terminal at run time, a script in tests.
 class KeySource {
  public:
   virtual ~KeySource() = default;
-  // The oldest waiting key press; when none waits, waits up to `timeout` (kWaitForever: no
+  // The oldest waiting key press; when none waits, waits up to `timeout` (kWaitWithoutLimit: no
   // limit; kUntilWoken: until something happens) for one.
   virtual KeyWait next_key(KeyPress& key, std::chrono::milliseconds timeout) = 0;
   // Drops every key press typed so far.

@@ -50,7 +50,7 @@ KeyWait take_key(KeyPress& key, milliseconds timeout) {
     return KeyWait::key;
   }
   if (k.source == nullptr)
-    return timeout == kWaitForever ? KeyWait::end_of_input : KeyWait::nothing;
+    return timeout == kWaitWithoutLimit ? KeyWait::end_of_input : KeyWait::nothing;
   return k.source->next_key(key, timeout);
 }
 
@@ -79,7 +79,7 @@ std::string key_text(KeyPress key) {
 // On a terminal the poll sleeps until something happens, so that a key loop costs no CPU and
 // no timed wake-ups, or until a due time; a redirected input waits for its next byte.
 milliseconds poll_wait(const Keyboard& k) {
-  if (!k.terminal) return kWaitForever;
+  if (!k.terminal) return kWaitWithoutLimit;
   if (!k.wake_at) return kUntilWoken;
   const auto left = *k.wake_at - clock().monotonic();
   return std::max(milliseconds(0), std::chrono::ceil<milliseconds>(left));
@@ -147,7 +147,7 @@ void discard_typed_keys() {
 void wait_for_key_press() {
   present_console();
   KeyPress key;
-  while (take_key(key, kWaitForever) == KeyWait::nothing) {
+  while (take_key(key, kWaitWithoutLimit) == KeyWait::nothing) {
   }
 }
 

@@ -208,7 +208,7 @@ KeyWait LineEditor::wait_key(KeyPress& key) {
     ~ShownCursor() { console_show_cursor(CursorShape::hidden); }
   } shown(st_.insert_mode ? CursorShape::block : CursorShape::underline);
   present_console();
-  return take_key(key, kWaitForever);
+  return take_key(key, kWaitWithoutLimit);
 }
 
 void LineEditor::apply(Edit edit) {

@@ -176,7 +176,7 @@ TEST(KeyWait, KeysReadWhileAWriteWaitsKeepTheirTiming) {
     FdKeySource source(input.read_end, true, KeyDecoder(KeyTable::built_in(), 50ms), -1, nullptr,
                        clock);
     ASSERT_EQ(source.watched_fd(), input.read_end);
-    EXPECT_EQ(source.due_in(), kWaitForever) << "nothing pending: no timed wake-up";
+    EXPECT_EQ(source.due_in(), kWaitWithoutLimit) << "nothing pending: no timed wake-up";
     for (const Wake& wake : c.wakes) {
       clock.sleep_for(wake.at - clock.elapsed());
       if (!wake.arrived.empty()) input.write_bytes(wake.arrived);
@@ -211,7 +211,7 @@ TEST(KeyWait, WritesReadNoRedirectedInputAndNoFloodWithoutEnd) {
   input.write_bytes(std::string(8192, 'x'));
   terminal.take(true);
   EXPECT_EQ(terminal.watched_fd(), -1) << "a whole read of keys is ahead of the program";
-  EXPECT_EQ(terminal.due_in(), kWaitForever);
+  EXPECT_EQ(terminal.due_in(), kWaitWithoutLimit);
   KeyPress key;
   ASSERT_EQ(terminal.next_key(key, 0ms), KeyWait::key);
   EXPECT_EQ(terminal.watched_fd(), input.read_end);

@@ -130,7 +130,7 @@ TEST(KeyPollRedirected, WaitsForBytesAndEndsTheProgramAtTheEnd) {
 
 // --- the input descriptor ------------------------------------------------------------------
 
-std::string next(KeySource& source, milliseconds timeout = kWaitForever) {
+std::string next(KeySource& source, milliseconds timeout = kWaitWithoutLimit) {
   KeyPress key;
   switch (source.next_key(key, timeout)) {
     case KeyWait::nothing:

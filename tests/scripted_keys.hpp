@@ -56,7 +56,7 @@ inline KeyWait ScriptedKeys::next_key(KeyPress& key, std::chrono::milliseconds t
     }
   }
   // A wait without limit on an empty script would never end: the script is at its end.
-  return ended_ || timeout == kWaitForever ? KeyWait::end_of_input : KeyWait::nothing;
+  return ended_ || timeout == kWaitWithoutLimit ? KeyWait::end_of_input : KeyWait::nothing;
 }
 
 }  // namespace duelsort
