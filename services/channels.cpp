@@ -48,6 +48,10 @@ constexpr std::array<DeviceWordRow, 9> kDeviceWords{{
     {"LPT3", Device::lpt3},
     {"PIPE", Device::pipe},
 }};
+// Each LPT word opens one of the printers the channel table keeps a column and complaints for.
+static_assert(std::count_if(kDeviceWords.begin(), kDeviceWords.end(), [](const DeviceWordRow& row) {
+                return row.word.starts_with("LPT");
+              }) == kPrinterCount);
 
 enum class TargetKind { disk_file, printer, console, keyboard };
 
