@@ -18,7 +18,7 @@
 #include "host/presenter.hpp"
 #include "host/terminal.hpp"
 #include "host/terminal_profile.hpp"
-#include "ranking/driver.hpp"
+#include "ranking/title_and_end.hpp"
 #include "services/console.hpp"
 #include "services/print.hpp"
 

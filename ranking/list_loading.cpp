@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "ranking/driver.hpp"
 #include "ranking/routine_codes.hpp"
+#include "ranking/title_and_end.hpp"
 #include "services/channels.hpp"
 #include "services/console.hpp"
 #include "services/line_editor.hpp"

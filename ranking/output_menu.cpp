@@ -1,8 +1,8 @@
 #include "ranking/output_menu.hpp"
 
-#include "ranking/driver.hpp"
 #include "ranking/pair_choices.hpp"
 #include "ranking/routine_codes.hpp"
+#include "ranking/title_and_end.hpp"
 #include "ranking/waits.hpp"
 #include "services/answer_journal.hpp"
 #include "services/channels.hpp"
