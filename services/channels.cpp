@@ -23,7 +23,6 @@ namespace duelsort {
 namespace {
 
 constexpr int kMaxChannel = 255;
-constexpr int kDiskWidth = 255;  // no limit
 constexpr int kPrinterWidth = 80;
 constexpr std::uint8_t kCarriageReturn = 13;
 constexpr std::uint8_t kLineFeed = 10;
@@ -175,7 +174,7 @@ struct Channel {
   int number;
   TargetKind target = TargetKind::disk_file;
   ChannelMode mode = ChannelMode::input;
-  int width = kDiskWidth;
+  int width = kNoWidthLimit;
   int column = 0;   // disk files; a printer channel uses its device's column
   int printer = 0;  // 1 to 3
   // Output as Linux reads it: every byte as UTF-8 through the glyph table, an item as its own

@@ -10,7 +10,7 @@ namespace {
 void apply_fit_rule(PrintTarget& target, size_t length) {
   if (length == 0) return;
   const int width = target.width();
-  if (width == 255) return;
+  if (width == kNoWidthLimit) return;
   const int column = target.column();
   const bool fits = length < 256 && static_cast<int>(length) <= width - column;
   if (!fits && column > 0) target.end_line();

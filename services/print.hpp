@@ -11,12 +11,15 @@
 
 namespace duelsort {
 
+// A target's width when its lines have no limit (a disk file's): the fit rule never breaks them.
+inline constexpr int kNoWidthLimit = 255;
+
 // The destination of a print operation. Every target answers the same four questions.
 class PrintTarget {
  public:
   virtual ~PrintTarget() = default;
   virtual int column() = 0;  // columns used on the current line; 0 at line start
-  virtual int width() = 0;   // 255 means no limit
+  virtual int width() = 0;   // columns a line holds, or kNoWidthLimit
   virtual void put_byte(std::uint8_t byte) = 0;
   virtual void end_line() = 0;
   // A text's characters; a file or printer target may put an item's own bytes in their place.
