@@ -24,8 +24,6 @@ namespace {
 
 constexpr int kMaxChannel = 255;
 constexpr int kPrinterWidth = 80;
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kFormFeed = 12;
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "host/ascii.hpp"
 #include "host/cp437.hpp"
 #include "services/channels.hpp"
 #include "services/runtime_errors.hpp"
@@ -14,8 +15,6 @@ namespace {
 
 constexpr int kWorkAreaSize = 255;
 constexpr int kCtrlZ = 26;
-constexpr int kCarriageReturn = 13;
-constexpr int kLineFeed = 10;
 // A line of characters of four bytes each is the longest whose text a line can hold; the bytes
 // of a longer one would also be kept for nothing (a file of NUL bytes without a line end).
 constexpr size_t kMaxOwnLineBytes = 4 * static_cast<size_t>(kMaxTextLength);
