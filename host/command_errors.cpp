@@ -74,4 +74,31 @@ std::vector<std::string> command_complaint(int n, std::string_view command,
   return lines;
 }
 
+void PrinterFailures::failed(const std::vector<std::string>& complaint) {
+  if (complaint.empty() || (!told_.empty() && told_.back() == complaint)) return;
+  told_.push_back(complaint);
+  if (told_.size() > kPrinterFailuresTold) {
+    told_.erase(told_.begin());
+    ++dropped_;
+  }
+}
+
+void PrinterFailures::succeeded() {
+  told_.clear();
+  dropped_ = 0;
+}
+
+std::vector<std::string> PrinterFailures::lines(int n) const {
+  std::vector<std::string> lines;
+  if (dropped_ > 0) {
+    lines.push_back("duelsort: LPT" + std::to_string(n) + ": " + std::to_string(dropped_) +
+                    " earlier failure" + (dropped_ == 1 ? "" : "s") +
+                    " of the print command, not told here");
+  }
+  for (const std::vector<std::string>& complaint : told_) {
+    lines.insert(lines.end(), complaint.begin(), complaint.end());
+  }
+  return lines;
+}
+
 }  // namespace duelsort

@@ -42,4 +42,23 @@ class CommandErrors {
 std::vector<std::string> command_complaint(int n, std::string_view command,
                                            std::string_view failure, const CommandErrors& errors);
 
+// The most failures of one printer that the end tells, the latest; the earlier are counted.
+inline constexpr std::size_t kPrinterFailuresTold = 3;
+
+// What the end tells about one printer: each failure since its last success, so that a print
+// that went through after a failure leaves nothing to tell.
+class PrinterFailures {
+ public:
+  // A close that failed, with the lines about it (none: a device's fault, which the screen told).
+  // A failure told in the same words as the one before it is told once.
+  void failed(const std::vector<std::string>& complaint);
+  void succeeded();
+  // The lines for standard error about printer `n`, oldest failure first.
+  std::vector<std::string> lines(int n) const;
+
+ private:
+  std::vector<std::vector<std::string>> told_;
+  std::size_t dropped_ = 0;  // failures left out for the limit
+};
+
 }  // namespace duelsort

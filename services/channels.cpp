@@ -210,8 +210,8 @@ struct ChannelTable {
   std::optional<FileIdentity> last_input_file;
   std::string last_input_path;             // the host path it was opened by
   std::vector<FileIdentity> output_files;  // every disk file an output channel opened
-  // Each printer's latest failing command, as standard error is to tell it at the end.
-  std::array<std::vector<std::string>, kPrinterCount> complaints;
+  // Each printer's failures since its last success, as standard error is to tell them at the end.
+  std::array<PrinterFailures, kPrinterCount> complaints;
   bool linux_files = false;                                       // DUELSORT_FILES=linux
   std::vector<std::pair<std::string, std::string>> file_notices;  // each kind's first line
 };
@@ -430,8 +430,11 @@ int close_channel(Channel& channel) {
       return error == 0 ? 0 : disk_transfer_error(error);
     case TargetKind::printer:
       error = channel.device.close();
-      if (!channel.device.complaint().empty()) {
-        table().complaints[static_cast<size_t>(channel.printer - 1)] = channel.device.complaint();
+      if (PrinterFailures& told = table().complaints[static_cast<size_t>(channel.printer - 1)];
+          error == 0 && !channel.device_failed) {
+        told.succeeded();
+      } else {
+        told.failed(channel.device.complaint());
       }
       return error == 0 || channel.device_failed ? 0 : printer_error(error);
     case TargetKind::console:
@@ -689,8 +692,9 @@ bool opened_for_output(const FileIdentity& file) {
 
 std::vector<std::string> printer_complaints() {
   std::vector<std::string> lines;
-  for (const auto& complaint : table().complaints) {
-    lines.insert(lines.end(), complaint.begin(), complaint.end());
+  for (int n = 1; n <= kPrinterCount; ++n) {
+    const std::vector<std::string> told = table().complaints[static_cast<size_t>(n - 1)].lines(n);
+    lines.insert(lines.end(), told.begin(), told.end());
   }
   return lines;
 }

@@ -31,7 +31,7 @@ std::string last_input_path();
 bool opened_for_output(const FileIdentity& file);
 
 // The lines standard error gets at the end about the printer commands that failed: for each
-// printer, its latest failure and what the command said last.
+// printer, each failure since its last success and what the command said last.
 std::vector<std::string> printer_complaints();
 
 // The print layer's target for channel `number`: raises 52 when it is not open, 54 for input.

@@ -519,14 +519,44 @@ TEST_F(Printers, AFailingCommandIsToldWithItsLastLines) {
   EXPECT_EQ(printer_complaints(), expected);
 
   // A command that says a lot before it reads is never stuck on its full standard error, and
-  // one that succeeds is not complained of: the earlier complaint stays the printer's latest.
+  // one that succeeds clears what the printer's earlier failure left to tell.
   ::setenv("DUELSORT_LPT1", "|head -c 1000000 /dev/zero >&2; cat > spooled", 1);
   open_channel("LPT1:", ChannelMode::output, 1);
   put_text(1, repeat(100000, 'p'));
   EXPECT_EQ(error_of([] { close_all_channels(); }), 0);
   const std::string spooled = read_file(scratch / "spooled");
   EXPECT_EQ(std::count(spooled.begin(), spooled.end(), 'p'), 100000);
-  EXPECT_EQ(printer_complaints(), expected);
+  EXPECT_EQ(printer_complaints(), std::vector<std::string>{});
+}
+
+TEST_F(Printers, EachFailureSinceThePrintersLastSuccessIsTold) {
+  // (the command, whether it fails): each failure names its exit status in its first line.
+  const auto print_with = [](const std::string& command) {
+    ::setenv("DUELSORT_LPT2", ("|cat >/dev/null; " + command).c_str(), 1);
+    open_channel("LPT2:", ChannelMode::output, 1);
+    put_text(1, "page");
+    return error_of([] { close_all_channels(); });
+  };
+  const auto statuses = [] {
+    std::string told;
+    for (const std::string& line : printer_complaints()) {
+      const size_t at = line.find("exit status ");
+      if (at != std::string::npos) told += line.substr(at + 12, 1);
+    }
+    return told;
+  };
+  EXPECT_EQ(print_with("exit 1"), kDeviceFault);
+  EXPECT_EQ(print_with("exit 2"), kDeviceFault);
+  EXPECT_EQ(statuses(), "12") << "both failures, oldest first";
+  EXPECT_EQ(print_with("exit 0"), 0);
+  EXPECT_EQ(print_with("exit 3"), kDeviceFault);
+  EXPECT_EQ(print_with("exit 3"), kDeviceFault);
+  EXPECT_EQ(statuses(), "3") << "only what came after the success, a repeated failure once";
+  // Past the limit the latest are told and the earlier counted.
+  for (const char* status : {"exit 4", "exit 5", "exit 6"}) print_with(status);
+  EXPECT_EQ(statuses(), "456");
+  EXPECT_EQ(printer_complaints().front(),
+            "duelsort: LPT2: 1 earlier failure of the print command, not told here");
 }
 
 TEST(HostPrinter, ACommandThatNeverEndsIsStoppedAfterTheEndLimit) {

@@ -69,6 +69,33 @@ class PrinterCommands(rs.WorkTest):
             ">&2; exit 1\" # ^[[2J\" failed with exit status 1; it said:",
             "  ^[]0;T^Gno such queue"])
 
+    def test_a_print_that_succeeds_after_a_failure_leaves_nothing_to_tell(self):
+        # The first attempt fails, each way a command can; the second prints the report.
+        first_failures = [
+            ("exit status", 'cat >/dev/null; echo "lp: The printer or class does not exist." >&2; '
+                            "exit 1"),
+            ("never ends", "cat >/dev/null; exec sleep 1000"),
+            ("SIGKILL", "cat >/dev/null; kill -KILL $$"),
+        ]
+        for what, failing in first_failures:
+            with self.subTest(what):
+                flag = os.path.join(self.work, f"flag-{what}")
+                printed = os.path.join(self.work, f"printed-{what}")
+                errors = os.path.join(self.work, f"errors-{what}")
+                command = (f"if [ -e '{flag}' ]; then cat > '{printed}'; "
+                           f"else touch '{flag}'; {failing}; fi")
+                s = self.at_menu({"DUELSORT_LPT1": "|" + command}, stderr=errors)
+                s.type("p")
+                s.wait_for(" Printer Not Ready ", timeout=END_LIMIT + 5)
+                rs.wait_rows(s, menu_again)
+                rs.choose_output(s, "p")
+                with open(printed, "rb") as f:
+                    self.assertEqual(f.read(), rs.printed_report("COLOURS.TXT", rs.today(),
+                                                                 REPORT_LINES))
+                rs.end_session(s)
+                with open(errors, "rb") as f:
+                    self.assertEqual(f.read(), b"", "the printer's last outcome was a success")
+
     def test_error_lines_start_a_line_of_their_own_and_show_no_control_byte(self):
         # A journal that cannot be made, its name full of escape sequences, and an end by a
         # signal while the cursor stands after "Enter Choice: " on row 23.
