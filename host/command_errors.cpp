@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "host/error_lines.hpp"
+
 namespace duelsort {
 namespace {
 
@@ -62,7 +64,8 @@ std::vector<std::string> CommandErrors::last_lines(std::size_t most) const {
 }
 
 std::vector<std::string> command_complaint(int n, std::string_view command,
-                                           std::string_view failure, const CommandErrors& errors) {
+                                           std::string_view failure, const CommandErrors& errors,
+                                           bool utf8) {
   const std::vector<std::string> said = errors.last_lines(kCommandLinesShown);
   std::string head = "duelsort: LPT" + std::to_string(n) + ": the print command \"";
   head += command;
@@ -70,7 +73,7 @@ std::vector<std::string> command_complaint(int n, std::string_view command,
   head += failure;
   if (!said.empty()) head += "; it said:";
   std::vector<std::string> lines{head};
-  for (const std::string& line : said) lines.push_back("  " + line);
+  for (const std::string& line : said) lines.push_back(shown_line("  " + line, utf8));
   return lines;
 }
 

@@ -38,9 +38,11 @@ class CommandErrors {
 };
 
 // The lines about printer `n`'s `command` that `failure` (as "failed with exit status 1") tells,
-// followed by what the command said last, if anything.
+// followed by what the command said last, if anything, each as shown_line shows it (`utf8`: the
+// terminal's character set is UTF-8).
 std::vector<std::string> command_complaint(int n, std::string_view command,
-                                           std::string_view failure, const CommandErrors& errors);
+                                           std::string_view failure, const CommandErrors& errors,
+                                           bool utf8);
 
 // The most failures of one printer that the end tells, the latest; the earlier are counted.
 inline constexpr std::size_t kPrinterFailuresTold = 3;

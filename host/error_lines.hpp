@@ -3,16 +3,26 @@
 // said, so that no setting can send the terminal an escape sequence.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace duelsort {
 
-// `text` with each byte below 32 shown as ^@ to ^_ and 127 as ^?; a C1 control in UTF-8 (C2 80
-// to C2 9F), which some terminals obey as they obey ESC [, shows as \xC2\xNN, and so does a byte
-// of 80 to 9F that is no part of a well-formed UTF-8 character (0x9B is CSI to a terminal of one
-// byte a character). `utf8`: the terminal takes UTF-8; otherwise every byte of 80 to 9F shows so.
+// `text` with each byte below 32 shown as ^@ to ^_ and 127 as ^?. `utf8`: the terminal takes
+// UTF-8; a C1 control in it (C2 80 to C2 9F), which some terminals obey as they obey ESC [, shows
+// as \xC2\xNN, and so does every byte that is no part of a well-formed UTF-8 character (0x9B
+// alone is CSI to some, and the others would show as replacement signs). Otherwise each byte of
+// 80 to 9F shows so, and 80 to FF are the terminal's own letters.
 std::string visible_text(std::string_view text, bool utf8);
+
+// What a line of a command's own may take on standard error: a few rows, so that an endless one
+// cannot push the lines before it and the last screen off the terminal.
+inline constexpr std::size_t kMostShownBytes = 400;
+
+// visible_text(text, utf8), and when that is longer than kMostShownBytes its start and its end,
+// "[...]" between them for what was cut out. What it gives is shown by visible_text unchanged.
+std::string shown_line(std::string_view text, bool utf8);
 
 // The terminal was given back with its cursor in column 1 or not: a line written to standard
 // error on a terminal then starts with a line feed, so that it is not glued to the screen's text.

@@ -22,6 +22,7 @@
 #include "host/platform.hpp"
 #include "host/settings.hpp"
 #include "host/signals.hpp"
+#include "host/terminal_profile.hpp"
 
 extern char** environ;
 
@@ -257,7 +258,7 @@ int Printer::close() {
     if (error == 0 && (failed || never_ended)) error = EIO;
     if (const std::string what = failure(*status, never_ended);
         !what.empty() && terminating_signal() == 0) {
-      complaint_ = command_complaint(number_, command_text_, what, errors_);
+      complaint_ = command_complaint(number_, command_text_, what, errors_, locale_is_utf8());
     }
     errors_.detach();
   }

@@ -96,6 +96,37 @@ class PrinterCommands(rs.WorkTest):
                 with open(errors, "rb") as f:
                     self.assertEqual(f.read(), b"", "the printer's last outcome was a success")
 
+    def test_a_complaint_fits_the_screen_and_shows_bytes_of_no_character(self):
+        # What the command says on the terminal's standard error at the end, and the line that
+        # stands for it there.
+        cases = [
+            ("an endless line", "head -c 100000 /dev/zero | tr '\\0' y",
+             lambda said: said.startswith("  ...yyy") and "y[...]y" in said and
+             said.endswith("yyy")),
+            ("bytes of no UTF-8 character", "printf 'bad \\377\\376\\303 bytes'",
+             lambda said: said == "  bad \\xFF\\xFE\\xC3 bytes"),
+        ]
+        for what, saying, shown in cases:
+            with self.subTest(what):
+                command = f"cat >/dev/null; {saying} >&2; exit 1"
+                s = self.at_menu({"DUELSORT_LPT1": "|" + command})
+                rs.choose_output(s, "p", then=" Printer Not Ready ")
+                rs.wait_rows(s, menu_again)
+                rs.choose_output(s, "f")
+                rs.end_session(s)
+                # Joined again where the terminal wrapped them: the end screen's word stays on
+                # the screen, and the complaint's lines follow it.
+                lines = "".join(row.ljust(80) if len(row.rstrip()) == 80 else row.rstrip() + "\n"
+                                for row in s.rows()).splitlines()
+                self.assertIn("DUELSORT", [line.strip() for line in lines], s.screen())
+                head = next((i for i, line in enumerate(lines) if "the print command" in line),
+                            None)
+                self.assertIsNotNone(head, "the line naming the command stays on the screen")
+                self.assertTrue(lines[head].endswith("failed with exit status 1; it said:"),
+                                lines[head])
+                self.assertTrue(shown(lines[head + 1]), lines[head + 1])
+                self.assertLessEqual(len(lines[head + 1]), 400)
+
     def test_error_lines_start_a_line_of_their_own_and_show_no_control_byte(self):
         # A journal that cannot be made, its name full of escape sequences, and an end by a
         # signal while the cursor stands after "Enter Choice: " on row 23.
