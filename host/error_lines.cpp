@@ -1,16 +1,12 @@
 #include "host/error_lines.hpp"
 
-#include <limits.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
-#include "host/signals.hpp"
+#include "host/nonblocking_output.hpp"
 #include "host/terminal_profile.hpp"
 #include "host/utf8.hpp"
 
@@ -31,25 +27,8 @@ constexpr size_t kShownTail = 80;
 constexpr std::string_view kCutMark = "[...]";
 static_assert(kShownHead + kCutMark.size() + kShownTail <= kMostShownBytes, "a cut line fits");
 
-constexpr std::chrono::milliseconds kNoWait{0};
-
 // Whether the cursor stands past column 1 of the terminal that standard error may share.
 bool g_mid_line = false;
-
-// A standard error that takes nothing (a full pipe nobody reads) holds the program only until a
-// terminating signal comes; while one is ending it, what finds no room is lost. Each part fits
-// a pipe's atomic write, so that a write after the wait never blocks on a pipe.
-void write_when_ready(std::string_view text) {
-  for (size_t done = 0; done < text.size();) {
-    const auto wait = terminating_signal() != 0 ? kNoWait : kWaitWithoutLimit;
-    if (!wait_for_fd(STDERR_FILENO, POLLOUT, wait)) return;
-    const size_t part = std::min<size_t>(text.size() - done, PIPE_BUF);
-    const ssize_t n = ::write(STDERR_FILENO, text.data() + done, part);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // closed, or gone: the line is lost, nothing more
-    done += static_cast<size_t>(n);
-  }
-}
 
 // The length of the well-formed UTF-8 character that `text` starts with, or 0 (an ASCII byte, a
 // stray continuation byte, an overlong form, a surrogate, a character cut short).
@@ -142,7 +121,9 @@ void write_error_line(std::string_view line) {
   g_mid_line = false;
   text += visible_text(line, locale_is_utf8());
   text += '\n';
-  write_when_ready(text);
+  // A standard error that takes nothing (a full pipe nobody reads) holds the program only until
+  // a terminating signal comes, and then within the end's limit: what finds no room is lost.
+  write_to_stream(STDERR_FILENO, text);
 }
 
 }  // namespace duelsort

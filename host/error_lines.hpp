@@ -28,8 +28,8 @@ std::string shown_line(std::string_view text, bool utf8);
 // error on a terminal then starts with a line feed, so that it is not glued to the screen's text.
 void note_cursor_left(bool in_first_column);
 
-// One line on standard error, shown by visible_text, a line feed added. A closed or full standard
-// error loses it, nothing more.
+// One line on standard error, shown by visible_text, a line feed added. A closed standard error
+// loses it, nothing more; a full one is waited for as standard output is (write_to_stream).
 void write_error_line(std::string_view line);
 
 }  // namespace duelsort
