@@ -34,6 +34,10 @@ constexpr std::chrono::milliseconds kBusyRetry{10};
 constexpr std::chrono::milliseconds kCommandLook{50};
 constexpr std::chrono::milliseconds kCommandStep{10};
 
+constexpr std::uint8_t kReturn = 13;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kFormFeed = 12;
+
 // A write to a command that has gone must come back as EPIPE, not end the program by SIGPIPE.
 ssize_t write_without_sigpipe(int fd, const void* bytes, size_t size) {
   sigset_t pipe_only, saved, pending;
@@ -133,6 +137,8 @@ Printer::~Printer() {
 int Printer::open(int n, const std::string& setting) {
   stuck_ = false;
   stopped_reading_ = false;
+  held_size_ = 0;
+  last_sent_ = 0;
   number_ = n;
   complaint_.clear();
   if (setting.empty()) return open_default(n);
@@ -210,13 +216,23 @@ int Printer::start_command(const std::string& command) {
   return 0;
 }
 
-int Printer::write_byte(std::uint8_t byte) {
+int Printer::write_held() {
   using std::chrono::steady_clock;
+  const std::uint8_t* next = held_.data();
+  std::size_t left = held_size_;
+  held_size_ = 0;
   auto last_progress = steady_clock::now();
   bool ready_but_refused = false;
-  for (;;) {
-    const ssize_t n = write_without_sigpipe(out_.fd(), &byte, 1);
-    if (n == 1) return 0;
+  while (left > 0) {
+    const ssize_t n = write_without_sigpipe(out_.fd(), next, left);
+    if (n > 0) {
+      // Each byte taken restarts the clock: a slow printer is not a stuck one.
+      next += n;
+      left -= static_cast<std::size_t>(n);
+      last_progress = steady_clock::now();
+      ready_but_refused = false;
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EPIPE) stopped_reading_ = true;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return errno;
@@ -228,8 +244,8 @@ int Printer::write_byte(std::uint8_t byte) {
     // Some drivers say "writable" while still refusing; then retry at a gentle pace.
     if (ready_but_refused) std::this_thread::sleep_for(kBusyRetry);
     if (terminating_signal() != 0) return ETIMEDOUT;  // the end does not wait for paper
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(timeout_ - waited);
-    const auto step = std::min(left, kPollStep) + std::chrono::milliseconds(1);
+    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(timeout_ - waited);
+    const auto step = std::min(rest, kPollStep) + std::chrono::milliseconds(1);
     // A terminating signal ends the program from here. A command may be waiting for room on
     // its standard error before it reads on.
     pollfd watched[] = {{out_.fd(), POLLOUT, 0}, {errors_.fd(), POLLIN, 0}};
@@ -237,15 +253,22 @@ int Printer::write_byte(std::uint8_t byte) {
     if (watched[1].revents != 0) errors_.take_waiting();
     ready_but_refused = watched[0].revents != 0;
   }
+  return 0;
 }
 
 int Printer::send(std::uint8_t byte) {
   if (!out_.is_open()) return EBADF;
-  return write_byte(byte);
+  held_[held_size_++] = byte;
+  const bool line_end = byte == kLineFeed && last_sent_ == kReturn;
+  last_sent_ = byte;
+  if (line_end || byte == kFormFeed || held_size_ == held_.size()) return write_held();
+  return 0;
 }
 
 int Printer::close() {
-  int error = out_.close();
+  int error = out_.is_open() && held_size_ > 0 ? write_held() : 0;
+  held_size_ = 0;
+  if (const int closing = out_.close(); error == 0) error = closing;
   if (command_ > 0) {
     // Closing its input tells the command that the report is complete; it is waited for, for
     // the end limit at most, except when it is stuck or the program is ending by a signal.

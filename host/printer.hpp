@@ -3,7 +3,9 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +26,10 @@ inline constexpr std::chrono::milliseconds kPrinterCommandEndLimit{30000};
 // LPT1 to LPT3.
 inline constexpr int kPrinterCount = 3;
 
+// The most bytes a printer holds before it writes them; it also writes at each line's end and
+// form feed, so a report goes out a line a write.
+inline constexpr std::size_t kPrinterBlock = 512;
+
 // The DUELSORT_LPTn setting for printer n (1 to 3); "" when it is not set or empty.
 std::string printer_setting(int n);
 
@@ -38,13 +44,15 @@ class Printer {
   // (command_errors.hpp); "" is the machine's default printer (default_printer.hpp).
   // Returns 0 or errno; any failure means the printer is not present.
   int open(int n, const std::string& setting);
-  // Sends one byte; 0 or errno, ETIMEDOUT when the printer took nothing for the timeout.
+  // Sends one byte: held until a CR LF, a form feed or a full block, then written with the ones
+  // before it. 0 or errno, ETIMEDOUT when the printer took nothing for the timeout; the bytes held
+  // when a write fails are dropped with it.
   int send(std::uint8_t byte);
-  // Releases the printer; a command is waited for, for the end limit at most, and EIO reports
-  // that it failed or did not end in time. After a send's timeout the command is stuck, and while
-  // a terminating signal ends the program it is not waited for. A command not waited for, or
-  // not ended in time, is ended (SIGTERM to its process group, SIGKILL a second later unless
-  // only zombies of it are left by then).
+  // Writes what is held and releases the printer; a command is waited for, for the end limit at
+  // most, and EIO reports that it failed or did not end in time. After a send's timeout the command
+  // is stuck, and while a terminating signal ends the program it is not waited for. A command not
+  // waited for, or not ended in time, is ended (SIGTERM to its process group, SIGKILL a second
+  // later unless only zombies of it are left by then).
   int close();
   // The lines for standard error about the command that the last close() found failing, what it
   // said last among them; none when it did not fail or the program is ending by a signal.
@@ -60,13 +68,16 @@ class Printer {
   int open_default(int n);
   int open_path(const std::string& path, bool create);
   int start_command(const std::string& command);
-  int write_byte(std::uint8_t byte);
+  int write_held();  // what is held, all of it or an error
   // Its wait status, or none when it has not ended by the end limit.
   std::optional<int> wait_for_command();
   int end_command() noexcept;  // SIGTERM to its group, SIGKILL a second later; its wait status
   std::string failure(int status, bool never_ended) const;
 
   File out_;
+  std::array<std::uint8_t, kPrinterBlock> held_{};
+  std::size_t held_size_ = 0;
+  std::uint8_t last_sent_ = 0;  // a CR before a LF ends a line, even across a block's end
   pid_t command_ = -1;
   int number_ = 0;
   std::string command_text_;

@@ -426,7 +426,9 @@ TEST_F(Printers, PresenceAndDeviceConditions) {
   if (std::filesystem::exists("/dev/full")) {
     ::setenv("DUELSORT_LPT1", "/dev/full", 1);
     open_channel("LPT1:", ChannelMode::output, 1);  // paper is not tested at opening
-    EXPECT_EQ(error_of([] { channel_put_byte(1, 'x'); }), kOutOfPaper);
+    // A line goes out at its end: its first byte is held, its CR LF meets the empty tray.
+    EXPECT_EQ(error_of([] { channel_put_byte(1, 'x'); }), 0);
+    EXPECT_EQ(error_of([] { channel_put_byte(1, '\r'); }), kOutOfPaper);
     EXPECT_EQ(error_of([] { open_channel("LPT1:", ChannelMode::output, 1); }), kFileAlreadyOpen);
     EXPECT_EQ(error_of([] { close_all_channels(); }), 0);
   }

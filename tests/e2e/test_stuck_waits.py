@@ -223,8 +223,12 @@ class StuckWaits(unittest.TestCase):
             rs.answer_all(s, "a", len(items))
             rs.wait_for_menu(s)
             press_and_wait_taken(s, pid, lambda: s.type("p"))
-            # The pipe is full once 4096 bytes wait in it: the program waits to send the rest.
-            wait(lambda: queued(reader) >= 4096, "the printer pipe did not fill", interval=0.01)
+            # The printer writes a line at a time: the pipe is full once the next line finds no
+            # room, less than a line (a block at most) short of 4096 bytes, and the program
+            # sleeps, waiting to send the rest.
+            wait(lambda: queued(reader) > 4096 - 512 and
+                 (not PROCESS_FILES or process_state(pid) == "S"),
+                 "the printer pipe did not fill", interval=0.01)
             os.kill(pid, signal.SIGTERM)
             self.assert_ended_by(s, signal.SIGTERM, (rs.MENU,))
 
