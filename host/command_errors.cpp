@@ -26,16 +26,19 @@ void CommandErrors::attach(File pipe) {
 }
 
 void CommandErrors::take_waiting() {
-  char block[kReadBlock];
   for (int reads = 0; pipe_.is_open() && reads < kMostReadsAtOnce; ++reads) {
-    const ssize_t n = ::read(pipe_.fd(), block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    // Read straight into what is kept: a block on the stack would not fit a small stack limit.
+    const std::size_t had = kept_.size();
+    kept_.resize(had + kReadBlock);
+    const ssize_t n = ::read(pipe_.fd(), kept_.data() + had, kReadBlock);
+    const int error = n < 0 ? errno : 0;
+    kept_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    if (error == EINTR) continue;
+    if (error == EAGAIN || error == EWOULDBLOCK) return;
     if (n <= 0) {  // every writer has gone, or the pipe failed: nothing more will come
       pipe_.close();
       return;
     }
-    kept_.append(block, static_cast<std::size_t>(n));
     if (kept_.size() > kCommandErrorsKept) {
       kept_.erase(0, kept_.size() - kCommandErrorsKept);
       cut_ = true;

@@ -1,6 +1,7 @@
 #include "services/console.hpp"
 
 #include <algorithm>
+#include <memory>
 
 #include "services/print.hpp"
 #include "services/runtime_errors.hpp"
@@ -94,7 +95,9 @@ const ConsoleState& console() {
 
 void reset_console() {
   const std::uint64_t generation = g_console.generation;
-  g_console = ConsoleState{};
+  // Made anew where it stands: a blank screen built aside would take 4 KB of a small stack.
+  std::destroy_at(&g_console);
+  std::construct_at(&g_console);
   g_console.generation = generation + 1;  // a display still attached must see the change
 }
 
