@@ -20,8 +20,18 @@ exec "$@"
 """
 
 
+def sanitized(program):
+    """Whether the program was built with a sanitizer, whose runtime wants a stack of its own
+    size."""
+    with open(program, "rb") as f:
+        image = f.read()
+    return b"__asan_init" in image or b"__ubsan_handle" in image
+
+
 class SmallStack(rs.WorkTest):
     def setUp(self):
+        if sanitized(BIN):
+            self.skipTest("a sanitizer's runtime takes far more stack than the release build")
         super().setUp()
         self.printed = os.path.join(self.work, "printed")
         state = os.path.join(self.work, "state")
