@@ -416,6 +416,38 @@ TEST_F(Journal, AFileThatMayNotBeReadIsLeftAlone) {
   EXPECT_EQ(file(), "someone else's");
 }
 
+// A umask that takes the owner's read or write (0277, 0222) would make a named journal the next
+// run may not open: its answers would be kept and never given back. Run as an ordinary user,
+// whom the file's mode binds.
+TEST_F(Journal, ANamedJournalMadeUnderAnyUmaskIsOpenedByTheNextRun) {
+  ASSERT_EQ(::chmod(scratch.path().c_str(), 0777), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(255);
+    bool good = true;
+    for (const mode_t mask : {mode_t{0277}, mode_t{0222}}) {
+      ::unlink(path().c_str());
+      const mode_t saved = ::umask(mask);
+      start_journal_at(path());
+      begin();
+      record_answer('B');
+      start_journal_at(path());  // the next run
+      begin();
+      ::umask(saved);
+      good = good && answer_journal_status().on && polled(5) == "B";
+      struct stat made {};
+      good = good && ::stat(path().c_str(), &made) == 0 &&
+             (made.st_mode & 0777) == ((0666 & ~mask) | 0600);
+    }
+    ::_exit(good ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 255) GTEST_SKIP() << "cannot become an ordinary user";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // On a small disk of its own, the disk fills part way through: the answers before stay, the
 // journal goes off with one line about it, and nothing is raised.
 TEST_F(Journal, AFullDiskPartWayTurnsItOffAndKeepsWhatWasWritten) {
