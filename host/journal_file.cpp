@@ -127,8 +127,15 @@ int open_for_appending(const std::string& path, bool create, File& file, Journal
         continue;
       }
     }
-    // Made 0600 whatever the umask: 0400 would refuse the next run.
+    // Made 0600 whatever the umask: 0400 would refuse the next run. A file the user named keeps
+    // what the umask gives, but never less than its owner's read and write, for the same reason.
     if (create && use == JournalFileUse::own && ::fchmod(opened.fd(), 0600) != 0) return errno;
+    if (create && use == JournalFileUse::named) {
+      struct stat made {};
+      if (::fstat(opened.fd(), &made) != 0) return errno;
+      const mode_t given = made.st_mode & 07777;
+      if ((given & 0600) != 0600 && ::fchmod(opened.fd(), given | 0600) != 0) return errno;
+    }
     file = std::move(opened);
     return 0;
   }

@@ -52,7 +52,8 @@ int privacy_of(const File& file, Privacy& privacy);
 int privacy_at(const std::string& directory, Privacy& privacy);  // links followed
 
 // Whose file a journal is. One the user named is reached through any link and made as any
-// file (0666 less the umask). One of the program's own, in a directory of journals, is made
+// file (0666 less the umask), but always readable and writable by its owner, so that the next
+// run can open it. One of the program's own, in a directory of journals, is made
 // 0600 and never reached through a link, which could lead its answers into another file: a
 // link there gives ELOOP (EMLINK on FreeBSD).
 enum class JournalFileUse { named, own };
