@@ -395,6 +395,29 @@ TEST_F(Journal, TheListsOwnFileIsNeverTheJournal) {
   EXPECT_EQ(read_file(scratch / "list.txt.old"), list);
 }
 
+// Something else in the journal is kept aside as FILE.old; when that name is the list's own
+// file, the rename would replace the list with it.
+TEST_F(Journal, AFileIsNeverRenamedAsideOverTheList) {
+  const std::string list = "apple\r\nbanana\r\ncherry\r\ndate\r\n";
+  const std::string journal = (scratch / "trees").string();
+  write_file(journal + ".old", list);
+  write_file(journal, "my notes\n");
+  start_journal_at(journal);
+  open_channel(Text("TREES.OLD"), ChannelMode::input, 1);
+  std::vector<Text> items;
+  while (!channel_at_end(1)) items.push_back(read_channel_line(1));
+  close_all_channels();
+  begin_answer_journal(items, "", every_pair(4));
+  EXPECT_FALSE(answer_journal_status().on);
+  EXPECT_EQ(answer_journal_problem(), "duelsort: the answer journal is off for this run: " +
+                                          journal + " cannot be renamed aside: " + journal +
+                                          ".old is the file the list was loaded from");
+  record_answer('A');
+  remove_answer_journal();
+  EXPECT_EQ(read_file(journal + ".old"), list);
+  EXPECT_EQ(read_file(journal), "my notes\n");
+}
+
 TEST_F(Journal, AFileThatMayNotBeReadIsLeftAlone) {
   write_file(path(), "someone else's");
   ::chmod(path().c_str(), 0);
