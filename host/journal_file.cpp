@@ -244,6 +244,13 @@ int identity_at(const std::string& path, FileIdentity& identity) {
   return 0;
 }
 
+int name_identity_at(const std::string& path, FileIdentity& identity) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return errno;
+  identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  return 0;
+}
+
 int standard_stream_of(const FileIdentity& identity) {
   for (int fd = 0; fd <= 2; ++fd) {
     struct stat status {};

@@ -98,6 +98,9 @@ int follow_links(const std::string& path, std::string& target);
 
 // The identity of the file at `path`, links followed (stat).
 int identity_at(const std::string& path, FileIdentity& identity);
+// The identity of what the name `path` itself stands for, a link too (lstat): what a rename to
+// that name would replace.
+int name_identity_at(const std::string& path, FileIdentity& identity);
 
 // Which standard stream the file `identity` is: 0, 1 or 2, the first of them; -1 for none.
 int standard_stream_of(const FileIdentity& identity);

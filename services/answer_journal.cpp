@@ -232,6 +232,21 @@ bool usable(AnswerJournal& j, const File& file) {
   return true;
 }
 
+// What the run uses the file at the name `path` for (the list it loaded, a standard stream), so
+// that renaming another file to that name would replace it; "" for nothing.
+std::string used_by_the_run(const std::string& path) {
+  FileIdentity named;
+  if (name_identity_at(path, named) != 0) return "";
+  if (const std::optional<FileIdentity> list = last_input_file(); list && named == *list) {
+    return "the file the list was loaded from";
+  }
+  static constexpr const char* kStreams[] = {"input", "output", "error"};
+  if (const int stream = standard_stream_of(named); stream >= 0) {
+    return std::string("the program's standard ") + kStreams[stream];
+  }
+  return "";
+}
+
 // Opens the file at the journal's path for `header`'s list; `replay` gets the answers to give
 // again. False when the journal had to be turned off.
 bool open_journal(AnswerJournal& j, const JournalHeader& header, const AnswersTaken& taken,
@@ -284,6 +299,13 @@ bool open_journal(AnswerJournal& j, const JournalHeader& header, const AnswersTa
   // Renamed while still locked, so that no other run takes it for its journal meanwhile; beside
   // the file a link leads to, the link left as it is.
   const std::string old = j.path + ".old";
+  if (const std::string used = used_by_the_run(old); !used.empty()) {
+    j.owned = false;
+    j.file.close();
+    return turn_off(
+        j, j.path + " cannot be renamed aside: " + old + " is " + used, 0,
+        fit("cannot rename " + shown(j.path) + " aside", "cannot rename the file aside"));
+  }
   error = rename_held(j.path, old, j.held);
   j.owned = false;
   j.file.close();
