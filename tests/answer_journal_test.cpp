@@ -616,6 +616,41 @@ TEST_F(Journal, APerListPlaceKeepsEachListAndOrderInAFileOfItsOwn) {
   EXPECT_TRUE(exists(full.string()));
 }
 
+// One file the user named serves both orders in turn: the list's answers in the other order are
+// neither replayed into this one nor set aside to be lost at the next change of order. The file
+// stays as it is, and the run says why it keeps no answer and how to go on with them.
+TEST_F(Journal, ANamedFileWithTheOtherOrdersAnswersIsLeftForThatOrder) {
+  const std::string fewest = "DUELSORT journal 1 4 b7c3675784f04eb1 fewest -- x\nABA";
+  const std::string full = kFruitHeader + "BB";
+  struct Row {
+    std::string before;
+    const char* order;
+    const char* reason;
+    const char* told;
+  };
+  const Row rows[] = {
+      {fewest, "", "the journal holds the fewest order's answers",
+       " holds 3 answers of this list in the fewest order; DUELSORT_PAIRS=fewest goes on"},
+      {full, "fewest", "the journal holds the full order's answers",
+       " holds 2 answers of this list in the full order; unset DUELSORT_PAIRS to go on"},
+  };
+  for (const Row& row : rows) {
+    write_file(path(), row.before);
+    start_journal_at(path());
+    keys.type("b");
+    begin_answer_journal(texts(kFruit), row.order, every_pair(4));
+    EXPECT_FALSE(answer_journal_status().on) << row.order;
+    EXPECT_EQ(polled(5), "b") << "nothing replayed";
+    EXPECT_EQ(answer_journal_not_kept(), row.reason);
+    EXPECT_EQ(answer_journal_problem(),
+              "duelsort: the answer journal is off for this run: " + path() + row.told);
+    record_answer('A');
+    remove_answer_journal();
+    EXPECT_EQ(file(), row.before);
+    EXPECT_FALSE(exists(old_path()));
+  }
+}
+
 // A link planted in a directory of journals under a list's name must not lead its answers to
 // another file: an empty one would take the header, a journal of the same list the answers.
 TEST_F(Journal, ALinkInADirectoryOfJournalsIsNotFollowed) {
