@@ -296,6 +296,25 @@ bool open_journal(AnswerJournal& j, const JournalHeader& header, const AnswersTa
     replay = contents->answers.substr(0, taken(contents->answers));
     return true;
   }
+  // The list's answers in the other order (one named file serves both in turn): set aside, they
+  // would be lost at the next change of order. They stay for that order; this run keeps none.
+  if (contents && !contents->answers.empty() &&
+      contents->header.order == other_journal_order(header.order) &&
+      contents->header.item_count == header.item_count && contents->header.hash == header.hash) {
+    j.owned = false;
+    j.file.close();
+    const bool fewest = contents->header.order == "fewest";
+    const std::size_t n = static_cast<std::size_t>(header.item_count);
+    const std::size_t kept = std::min(contents->answers.size(), n * (n - 1) / 2);
+    return turn_off(
+        j,
+        j.name + " holds " + std::to_string(kept) + (kept == 1 ? " answer" : " answers") +
+            " of this list in the " +
+            (fewest ? "fewest order; DUELSORT_PAIRS=fewest goes on"
+                    : "full order; unset DUELSORT_PAIRS to go on"),
+        0,
+        std::string("the journal holds the ") + (fewest ? "fewest" : "full") + " order's answers");
+  }
   // Renamed while still locked, so that no other run takes it for its journal meanwhile; beside
   // the file a link leads to, the link left as it is.
   const std::string old = j.path + ".old";
