@@ -801,6 +801,18 @@ TEST_F(Journal, TheStateDirectoryIsMadePrivateBelowAHomeThatIsThere) {
             "directory: the home directory " +
                 place.base + " is missing");
   EXPECT_EQ(answer_journal_not_kept(), "the home directory " + place.base + " is missing");
+
+  // A home that is a file is there, but is no directory: told as what it is.
+  write_file(place.base, "not a directory");
+  start_answer_journal(place);
+  begin();
+  EXPECT_FALSE(answer_journal_status().on);
+  EXPECT_EQ(answer_journal_problem(),
+            "duelsort: the answer journal is off for this run: no state "
+            "directory: the home directory " +
+                place.base + " is not a directory");
+  EXPECT_EQ(answer_journal_not_kept(), "the home is not a directory");
+  EXPECT_EQ(read_file(place.base), "not a directory");
 }
 
 // A file size limit that cuts the first line: no piece of it stays for the next run to keep
