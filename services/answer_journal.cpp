@@ -359,12 +359,19 @@ bool find_journal_path(AnswerJournal& j, const JournalHeader& header) {
   if (!j.place.unusable.empty()) return turn_off(j, j.place.unusable, 0, j.place.unusable_reason);
   if (j.place.state_directory) {
     // A missing home is never made: the state directory would stand where no home is.
-    if (int error = 0;
-        !j.place.base.empty() && file_kind(j.place.base, error) != FileKind::directory) {
-      return turn_off(j, "no state directory: the home directory " + j.place.base + " is missing",
-                      0,
-                      fit("the home directory " + j.place.base + " is missing",
-                          "the home directory is missing"));
+    if (int error = 0; !j.place.base.empty()) {
+      const FileKind home = file_kind(j.place.base, error);
+      if (home == FileKind::missing) {
+        return turn_off(j, "no state directory: the home directory " + j.place.base + " is missing",
+                        0,
+                        fit("the home directory " + j.place.base + " is missing",
+                            "the home directory is missing"));
+      }
+      if (home != FileKind::directory) {
+        return turn_off(
+            j, "no state directory: the home directory " + j.place.base + " is not a directory", 0,
+            "the home is not a directory");
+      }
     }
     if (const int error = make_directories(j.place.path, j.place.base)) {
       return turn_off(j, "cannot make the directory " + j.place.path, error,
