@@ -38,8 +38,9 @@ JournalPlace journal_place(const char* setting, const char* state_home, const ch
     place.path = setting;
     return place;
   }
-  // A script feeding keys must not have them answer pairs behind a person's kept answers.
-  if (!input_is_terminal && !fresh) return place;
+  // A script feeding keys must not have them answer pairs behind a person's kept answers, nor
+  // leave its own for the person's next run: "new" included, the default place is not its.
+  if (!input_is_terminal) return place;
   place.kind = Kind::per_list;
   place.state_directory = true;
   place.fresh = fresh;

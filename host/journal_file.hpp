@@ -32,8 +32,8 @@ struct JournalPlace {
 // From DUELSORT_JOURNAL (`setting`): unset or empty, one file per list in
 // ${XDG_STATE_HOME:-$HOME/.local/state}/duelsort (a relative XDG_STATE_HOME or HOME is passed
 // over, as the base directory rules say), but none when standard input is not a terminal;
-// "off", no journal; "new", the default place with each list's journal emptied (keys from a
-// script too: it is asked for); an existing directory, one file per list there; anything else,
+// "off", no journal; "new", the default place with each list's journal emptied (none for a
+// script, as without it); an existing directory, one file per list there; anything else,
 // that one file.
 JournalPlace journal_place(const char* setting, const char* state_home, const char* home,
                            bool input_is_terminal = true);

@@ -135,13 +135,12 @@ TEST(JournalPlace, TheSettingThenTheStateDirectoryOfXdgOrHome) {
   EXPECT_EQ(journal_place("", "/x/state", "/home/u", false).kind, Kind::off);
   EXPECT_EQ(journal_place(dir.c_str(), "/x/state", "/home/u", false).kind, Kind::per_list);
   EXPECT_EQ(journal_place("answers.jnl", "/x/state", "/home/u", false).kind, Kind::file);
-  // Starting afresh is asked for: the default place, also for keys from a script.
-  for (const bool terminal : {true, false}) {
-    const JournalPlace fresh = journal_place("new", "/x/state", "/home/u", terminal);
-    EXPECT_EQ(fresh.kind, Kind::per_list);
-    EXPECT_EQ(fresh.path, "/x/state/duelsort");
-    EXPECT_TRUE(fresh.state_directory && fresh.fresh);
-  }
+  // Starting afresh is the default place emptied; a script's keys touch it no more than without.
+  const JournalPlace fresh = journal_place("new", "/x/state", "/home/u", true);
+  EXPECT_EQ(fresh.kind, Kind::per_list);
+  EXPECT_EQ(fresh.path, "/x/state/duelsort");
+  EXPECT_TRUE(fresh.state_directory && fresh.fresh);
+  EXPECT_EQ(journal_place("new", "/x/state", "/home/u", false).kind, Kind::off);
   EXPECT_FALSE(journal_place(nullptr, "/x/state", "/home/u").fresh);
 }
 
