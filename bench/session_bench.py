@@ -15,10 +15,14 @@
            the answers each needed, wall time and bytes to the terminal. The answers come from
            build/bench/pair_count_bench, which also prints them next to n(n-1)/2 and
            ceil(log2(n!)).
+  floor    the session's CPU time against its floor: the session is run once under strace, which
+           records each write(2) to the terminal, and build/bench/frame_floor_bench writes the
+           same frames to a pseudo-terminal and does nothing else; then 15 runs of each, in turn:
+           median CPU times (user + system) and their ratio. Needs strace.
 
 Every run keeps its state (the journal) in a scratch directory of its own.
 
-Usage: bench/session_bench.py [--bin build/duelsort] [pairs|session|journal|orders ...]
+Usage: bench/session_bench.py [--bin build/duelsort] [pairs|session|journal|orders|floor ...]
 Needs the terminal emulator module pyte (Debian: python3-pyte).
 """
 
@@ -27,6 +31,7 @@ import fcntl
 import os
 import pty
 import random
+import re
 import select
 import statistics
 import struct
@@ -49,7 +54,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 class Terminal:
     """The program on a pseudo-terminal, with an emulator that keeps the screen it draws."""
 
-    def __init__(self, binary, cwd, stdin_path=None, emulate=True, settings=None):
+    def __init__(self, binary, cwd, stdin_path=None, emulate=True, settings=None, arguments=()):
         self.master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
         env = {k: v for k, v in os.environ.items()
@@ -63,7 +68,7 @@ class Terminal:
             os.setsid()
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
 
-        self.proc = subprocess.Popen([binary], cwd=cwd, stdin=stdin, stdout=slave, stderr=slave,
+        self.proc = subprocess.Popen([binary, *arguments], cwd=cwd, stdin=stdin, stdout=slave, stderr=slave,
                                      env=env, preexec_fn=take_terminal, close_fds=True)
         os.close(slave)
         if stdin_path:
@@ -197,10 +202,10 @@ def bench_pairs(binary):
 OFF = {"DUELSORT_JOURNAL": "off"}
 
 
-def session_once(binary, settings=None, count=200, answers=None):
+def session_once(binary, settings=None, count=200, answers=None, wrapper=()):
     """One session of `count` items from a key file, with `answers` (A and B) or else a seeded
     random answer to each of the full order's pairs: (wall s, peak kB, terminal bytes, report,
-    status, the program's CPU time in s)."""
+    status, the program's CPU time in s). `wrapper`: a command the program is started under."""
     rng = random.Random(200)
     items = [f"item {k:03d} " + "x" * rng.randint(0, 50) for k in range(1, 201)][:count]
     if answers is None:
@@ -215,7 +220,9 @@ def session_once(binary, settings=None, count=200, answers=None):
         os.mkdir(kept, 0o700)
         settings = dict({"DUELSORT_JOURNAL": kept}, **(settings or {}))
         started = time.perf_counter()
-        term = Terminal(binary, cwd, stdin_path=keys, emulate=False, settings=settings)
+        command, arguments = (wrapper[0], (*wrapper[1:], binary)) if wrapper else (binary, ())
+        term = Terminal(command, cwd, stdin_path=keys, emulate=False, settings=settings,
+                        arguments=arguments)
         status, peak_kb = term.finish()
         wall = time.perf_counter() - started
         if os.listdir(kept):
@@ -295,15 +302,80 @@ def bench_orders(binary):
                 raise RuntimeError("the orders ranked a hidden order differently")
 
 
+# strace -y -xx: write(FD<PATH>, "BYTES", SIZE) = WRITTEN, the path and the bytes as \x escapes.
+WRITE = re.compile(r'write\((\d+)<((?:\\x[0-9a-f]{2})*)>, "((?:\\x[0-9a-f]{2})*)", (\d+)\)\s*= (\d+)$')
+
+
+def unhex(escaped):
+    return bytes.fromhex(escaped.replace("\\x", ""))
+
+
+def record_frames(binary, path):
+    """Runs the session under strace and keeps each write(2) to the terminal in `path` (a 4-byte
+    little-endian length, then the bytes); returns (frames, bytes)."""
+    with tempfile.TemporaryDirectory() as scratch:
+        log = os.path.join(scratch, "writes")
+        _, _, total_bytes, _, status, _ = session_once(
+            binary, OFF, wrapper=("strace", "-o", log, "-y", "-xx", "-s", "1000000",
+                                  "-e", "trace=write"))
+        if status != 0:
+            raise RuntimeError(f"exit {status}")
+        frames = []
+        with open(log) as f:
+            for line in f:
+                m = WRITE.match(line.strip())
+                if m and unhex(m.group(2)).startswith(b"/dev/pts/"):
+                    frames.append(unhex(m.group(3))[:int(m.group(5))])
+    with open(path, "wb") as f:
+        for frame in frames:
+            f.write(struct.pack("<I", len(frame)) + frame)
+    recorded = sum(map(len, frames))
+    if recorded != total_bytes:
+        raise RuntimeError(f"recorded {recorded} bytes of the {total_bytes} the terminal got")
+    return len(frames), recorded
+
+
+def floor_once(floor, frames_path):
+    with tempfile.TemporaryDirectory() as cwd:
+        term = Terminal(floor, cwd, emulate=False, arguments=(frames_path,))
+        status, _ = term.finish()
+        if status != 0:
+            raise RuntimeError(f"frame_floor_bench: exit {status}")
+        return term.total_bytes, term.cpu
+
+
+def bench_floor(binary, runs=15):
+    floor = os.path.join(os.path.dirname(binary), "bench", "frame_floor_bench")
+    with tempfile.TemporaryDirectory() as scratch:
+        frames_path = os.path.join(scratch, "frames")
+        frames, total_bytes = record_frames(binary, frames_path)
+        session_cpu, floor_cpu, ratios = [], [], []
+        for _ in range(runs):  # in turn, so that a busy moment of the machine hits both
+            _, _, session_bytes, _, status, seconds = session_once(binary, OFF)
+            floor_bytes, floor_seconds = floor_once(floor, frames_path)
+            if status != 0 or session_bytes != total_bytes or floor_bytes != total_bytes:
+                raise RuntimeError("a run wrote other bytes than the recorded session")
+            session_cpu.append(seconds)
+            floor_cpu.append(floor_seconds)
+            ratios.append(seconds / max(floor_seconds, 1e-6))
+    print(f"floor: the 200-item session's {frames} frames, {total_bytes} bytes, {runs} runs each: "
+          f"the program's CPU time (user + system) median {statistics.median(session_cpu):.3f} s "
+          f"(range {min(session_cpu):.3f}-{max(session_cpu):.3f}), the same frames written by "
+          f"frame_floor_bench {statistics.median(floor_cpu):.3f} s "
+          f"({min(floor_cpu):.3f}-{max(floor_cpu):.3f}); ratio, run by run, median "
+          f"{statistics.median(ratios):.2f}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", default=os.path.join(HERE, "..", "build", "duelsort"))
-    parser.add_argument("which", nargs="*", default=["pairs", "session", "journal", "orders"])
+    parser.add_argument("which", nargs="*",
+                        default=["pairs", "session", "journal", "orders", "floor"])
     args = parser.parse_args()
     binary = os.path.abspath(args.bin)
     for name in args.which:
         {"pairs": bench_pairs, "session": bench_session, "journal": bench_journal,
-         "orders": bench_orders}[name](binary)
+         "orders": bench_orders, "floor": bench_floor}[name](binary)
 
 
 if __name__ == "__main__":

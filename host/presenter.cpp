@@ -407,9 +407,21 @@ void write_row(std::string& out, const TerminalProfile& p, SentScreen& sent,
   out += plain;
 }
 
+// The generation after which the screen's marked rows are the only ones that may have changed
+// since the last frame, if it is known.
+std::optional<std::uint64_t> unchanged_up_to(const ScreenState& screen, const SentScreen& sent) {
+  if (!screen.rows_marked || !sent.marked_generation) return std::nullopt;
+  if (screen.generation < *sent.marked_generation) return std::nullopt;  // another screen's
+  return sent.marked_generation;
+}
+
 void write_changed_cells(std::string& out, const TerminalProfile& p, SentScreen& sent,
                          const ScreenState& screen) {
-  for (int r = 1; r <= kScreenRows; ++r) write_row(out, p, sent, screen, r);
+  const std::optional<std::uint64_t> unchanged = unchanged_up_to(screen, sent);
+  for (int r = 1; r <= kScreenRows; ++r) {
+    if (unchanged && screen.row_generation[static_cast<size_t>(r - 1)] <= *unchanged) continue;
+    write_row(out, p, sent, screen, r);
+  }
 }
 
 // A blank that went out with a foreground the same as its background: a terminal that draws the
@@ -507,6 +519,8 @@ void render_frame(const ScreenState& screen, const TerminalProfile& p,
   } else {
     write_changed_cells(out, p, sent, screen);  // where a hidden cursor stands does not matter
   }
+  sent.marked_generation.reset();
+  if (screen.rows_marked) sent.marked_generation = screen.generation;
   if (!shown) return;
   move_to(out, sent, row, column);
   show_cursor(out, p, sent, screen.cursor);

@@ -2,6 +2,7 @@
 // last frame, in one write.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ struct SentScreen {
   int attribute = -1;                  // attribute of the SGR in force; -1 when not known
   int cursor = -1;                     // CursorShape last sent; -1 when not known
   std::optional<TerminalSize> notice;  // the terminal size the too-small notice was written for
+  // The generation of the last frame, where its screen marks the rows it changes: a row marked
+  // no later is shown as it stands. None: every row is compared.
+  std::optional<std::uint64_t> marked_generation;
 };
 
 // Appends to `out` the bytes that bring the terminal from `sent` to `screen` and updates `sent`.

@@ -55,9 +55,16 @@ struct ScreenState {
   ScreenCells cells{};
   CursorShape cursor = CursorShape::hidden;  // shown only while a line is read
   std::uint64_t generation = 0;              // grows with every change a display must show
+  // A writer that marks the rows it changes (the console) lets a display compare only those:
+  // each changed row holds a generation above that of any frame shown before the change. A
+  // screen whose writer does not mark them is compared whole.
+  bool rows_marked = false;
+  std::array<std::uint64_t, kScreenRows> row_generation{};
 
   Cell& cell(int r, int c) { return cells[index(r, c)]; }
   const Cell& cell(int r, int c) const { return cells[index(r, c)]; }
+  // Marks row `r` changed: it takes the generation the screen grows to with this change.
+  void mark_row(int r) { row_generation[static_cast<std::size_t>(r - 1)] = generation + 1; }
 
  private:
   static std::size_t index(int r, int c) {

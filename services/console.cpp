@@ -18,6 +18,7 @@ void changed() {
 
 void fill_row(int row, std::uint8_t attribute) {
   for (int c = 1; c <= kScreenColumns; ++c) g_console.cell(row, c) = Cell{32, attribute};
+  g_console.mark_row(row);
 }
 
 // The next line's start; true when the window scrolled to make room for it.
@@ -28,6 +29,7 @@ bool new_line() {
   if (scrolls) {
     for (int r = 1; r < kWindowRows; ++r) {
       for (int c = 1; c <= kScreenColumns; ++c) s.cell(r, c) = s.cell(r + 1, c);
+      s.mark_row(r);
     }
     fill_row(kWindowRows, s.attribute());
     s.row = kWindowRows;
@@ -43,12 +45,14 @@ bool write_cell(std::uint8_t code) {
   ConsoleState& s = g_console;
   const bool scrolled = s.column > kScreenColumns && new_line();
   s.cell(s.row, s.column) = Cell{code, s.attribute()};
+  s.mark_row(s.row);
   ++s.column;
   changed();
   return scrolled;
 }
 
 void write_key_line(std::uint8_t attribute) {
+  g_console.mark_row(kScreenRows);
   for (int key = 1; key <= 10; ++key) {
     std::string label = std::to_string(key);
     label.resize(8, ' ');
@@ -98,7 +102,9 @@ void reset_console() {
   // Made anew where it stands: a blank screen built aside would take 4 KB of a small stack.
   std::destroy_at(&g_console);
   std::construct_at(&g_console);
-  g_console.generation = generation + 1;  // a display still attached must see the change
+  g_console.generation = generation;  // a display still attached must see the change
+  for (int r = 1; r <= kScreenRows; ++r) g_console.mark_row(r);
+  changed();
 }
 
 void attach_display(Display* display) {

@@ -12,6 +12,8 @@ inline constexpr int kWindowRows = 24;  // rows 1 to 24 scroll; row 25 stays
 
 // The screen with the colours the next character is written in and the key line's state.
 struct ConsoleState : ScreenState {
+  ConsoleState() { rows_marked = true; }
+
   int foreground = kLightGrey;  // 0 to 31; 16 and up blink
   int background = kBlack;      // 0 to 15; 8 and up show as 0 to 7
   bool key_line_on = false;
