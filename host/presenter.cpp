@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "host/cp437.hpp"
@@ -58,24 +61,41 @@ int ansi_colour(int pc) {
   return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2);
 }
 
-void add_part(std::string& parts, std::string_view part) {
-  if (!parts.empty()) parts += ';';
-  parts += part;
+// A frame is written straight into its buffer: a number, a control sequence, a move.
+void append_number(std::string& out, int n) {
+  char digits[12];
+  const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), n);
+  out.append(std::begin(digits), end.ptr);
 }
 
-std::string rgb_part(int selector, Rgb c) {
-  return std::to_string(selector) + ";2;" + std::to_string(c.r) + ";" + std::to_string(c.g) + ";" +
-         std::to_string(c.b);
+size_t decimal_digits(int n) {
+  size_t digits = 1;
+  for (; n >= 10; n /= 10) ++digits;
+  return digits;
 }
 
-std::string foreground_part(const TerminalProfile& p, int fg) {
-  if (p.colours == ColourMode::truecolor) return rgb_part(38, kVgaPalette[static_cast<size_t>(fg)]);
-  return std::to_string(fg < 8 ? 30 + ansi_colour(fg) : 90 + ansi_colour(fg - 8));
+void append_rgb(std::string& out, int selector, Rgb c) {
+  append_number(out, selector);
+  out += ";2;";
+  append_number(out, c.r);
+  out += ';';
+  append_number(out, c.g);
+  out += ';';
+  append_number(out, c.b);
 }
 
-std::string background_part(const TerminalProfile& p, int bg) {
-  if (p.colours == ColourMode::truecolor) return rgb_part(48, kVgaPalette[static_cast<size_t>(bg)]);
-  return std::to_string(40 + ansi_colour(bg));
+void append_foreground(std::string& out, const TerminalProfile& p, int fg) {
+  if (p.colours == ColourMode::truecolor) {
+    return append_rgb(out, 38, kVgaPalette[static_cast<size_t>(fg)]);
+  }
+  append_number(out, fg < 8 ? 30 + ansi_colour(fg) : 90 + ansi_colour(fg - 8));
+}
+
+void append_background(std::string& out, const TerminalProfile& p, int bg) {
+  if (p.colours == ColourMode::truecolor) {
+    return append_rgb(out, 48, kVgaPalette[static_cast<size_t>(bg)]);
+  }
+  append_number(out, 40 + ansi_colour(bg));
 }
 
 // Without colours: bright text is bold and a coloured background is reverse video, so the
@@ -129,56 +149,111 @@ void append_mono_sgr(std::string& out, const TerminalProfile& p, int from, int t
 // The SGR that changes the colours in force from attribute `from` (-1: not known) to `to`.
 void append_sgr(std::string& out, const TerminalProfile& p, int from, int to) {
   if (p.colours == ColourMode::mono) return append_mono_sgr(out, p, from, to);
-  std::string parts;
-  if (from < 0) {
-    add_part(parts, "0");
-    if (blinks(to)) add_part(parts, "5");
-  } else if (blinks(from) != blinks(to)) {
-    add_part(parts, blinks(to) ? "5" : "25");
-  }
-  if (from < 0 || foreground_of(from) != foreground_of(to)) {
-    add_part(parts, foreground_part(p, foreground_of(to)));
-  }
-  if (from < 0 || background_of(from) != background_of(to)) {
-    add_part(parts, background_part(p, background_of(to)));
-  }
-  if (parts.empty()) return;
+  const bool blink_changes = from < 0 ? blinks(to) : blinks(from) != blinks(to);
+  const bool foreground_changes = from < 0 || foreground_of(from) != foreground_of(to);
+  const bool background_changes = from < 0 || background_of(from) != background_of(to);
+  if (!blink_changes && !foreground_changes && !background_changes) return;
   out += "\x1b[";
-  out += parts;
+  const char* separator = "";
+  if (from < 0) {
+    out += '0';
+    separator = ";";
+  }
+  if (blink_changes) {
+    out += separator;
+    out += blinks(to) ? "5" : "25";
+    separator = ";";
+  }
+  if (foreground_changes) {
+    out += separator;
+    append_foreground(out, p, foreground_of(to));
+    separator = ";";
+  }
+  if (background_changes) {
+    out += separator;
+    append_background(out, p, background_of(to));
+  }
   out += 'm';
 }
 
-std::string csi(int n, char final) {
-  std::string s = "\x1b[";
-  if (n != 1) s += std::to_string(n);
-  s += final;
-  return s;
+// CSI n `final`, where n is left out when it is 1.
+size_t csi_size(int n) {
+  return n == 1 ? 3 : 3 + decimal_digits(n);
+}
+
+void append_csi(std::string& out, int n, char final) {
+  out += "\x1b[";
+  if (n != 1) append_number(out, n);
+  out += final;
+}
+
+size_t absolute_move_size(int row, int column) {
+  if (column == 1) return row == 1 ? 3 : 3 + decimal_digits(row);
+  return 4 + decimal_digits(row) + decimal_digits(column);
+}
+
+void append_absolute_move(std::string& out, int row, int column) {
+  out += "\x1b[";
+  if (row != 1 || column != 1) append_number(out, row);
+  if (column != 1) {
+    out += ';';
+    append_number(out, column);
+  }
+  out += 'H';
 }
 
 std::string absolute_move(int row, int column) {
-  if (column == 1) return row == 1 ? std::string("\x1b[H") : "\x1b[" + std::to_string(row) + "H";
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  std::string move;
+  append_absolute_move(move, row, column);
+  return move;
 }
 
-// The shortest move from where the terminal cursor is to (row, column).
+// The shortest move from where the terminal cursor is to (row, column): a relative one along the
+// row or the column where that is shorter than the absolute one. `distance` 0: the absolute one.
+struct Move {
+  size_t size;
+  int distance;
+  char final;
+};
+
+// From (from_row, from_column), 0 where it is not known.
+Move shortest_move(int from_row, int from_column, int row, int column) {
+  Move best{absolute_move_size(row, column), 0, 'H'};
+  int d = 0;
+  char final = 0;
+  if (from_row == row && from_column != 0) {
+    d = column - from_column;
+    final = d > 0 ? 'C' : 'D';
+  } else if (from_row != 0 && from_column == column) {
+    d = row - from_row;
+    final = d > 0 ? 'B' : 'A';
+  }
+  if (final != 0 && csi_size(std::abs(d)) < best.size)
+    best = {csi_size(std::abs(d)), std::abs(d), final};
+  return best;
+}
+
+size_t move_size(int from_row, int from_column, int row, int column) {
+  if (from_row == row && from_column == column) return 0;
+  return shortest_move(from_row, from_column, row, column).size;
+}
+
 void move_to(std::string& out, SentScreen& sent, int row, int column) {
   if (sent.row == row && sent.column == column) return;
-  std::string best = absolute_move(row, column);
-  if (sent.row == row && sent.column != 0) {
-    const int d = column - sent.column;
-    std::string relative = d > 0 ? csi(d, 'C') : csi(-d, 'D');
-    if (relative.size() < best.size()) best = std::move(relative);
-  } else if (sent.row != 0 && sent.column == column) {
-    const int d = row - sent.row;
-    std::string relative = d > 0 ? csi(d, 'B') : csi(-d, 'A');
-    if (relative.size() < best.size()) best = std::move(relative);
+  const Move move = shortest_move(sent.row, sent.column, row, column);
+  if (move.distance == 0) {
+    append_absolute_move(out, row, column);
+  } else {
+    append_csi(out, move.distance, move.final);
   }
-  out += best;
   sent.row = row;
   sent.column = column;
 }
 
 Cell& sent_cell(SentScreen& sent, int row, int column) {
+  return sent.cells[static_cast<size_t>((row - 1) * kScreenColumns + column - 1)];
+}
+const Cell& sent_cell(const SentScreen& sent, int row, int column) {
   return sent.cells[static_cast<size_t>((row - 1) * kScreenColumns + column - 1)];
 }
 
@@ -214,6 +289,12 @@ bool one_byte_glyph(const TerminalProfile& p, std::uint8_t code) {
   return !p.utf8 || cp437_code_point(code) < 0x80;
 }
 
+size_t glyph_size(const TerminalProfile& p, std::uint8_t code) {
+  if (!p.utf8) return 1;
+  const char32_t point = cp437_code_point(code);
+  return point < 0x80 ? 1 : point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
+}
+
 // Rewriting a few unchanged cells is cheaper than a cursor move over them.
 void fill_short_gap(std::string& out, const TerminalProfile& p, SentScreen& sent,
                     const ScreenState& screen, int row, int column) {
@@ -247,11 +328,6 @@ void write_every_cell(std::string& out, const TerminalProfile& p, SentScreen& se
   sent.valid = true;
 }
 
-bool changed(const TerminalProfile& p, SentScreen& sent, const ScreenState& screen, int row,
-             int column) {
-  return !looks_the_same(p, screen.cell(row, column), sent_cell(sent, row, column));
-}
-
 // Whether the terminal can erase blanks of `cell`'s look: with colours only where erased cells
 // take the background in force (bce); without them only where no reverse video is wanted.
 bool can_erase(const TerminalProfile& p, Cell cell) {
@@ -273,34 +349,57 @@ void clear_terminal(std::string& out, const TerminalProfile& p, SentScreen& sent
   sent.valid = true;
 }
 
+// Which cells of a row differ from what the terminal shows, by column (1 to 80).
+using RowChanges = std::array<bool, kScreenColumns + 2>;
+
+// Fills `changes` for row `r`; returns its first changed column, or 0.
+int find_changes(const TerminalProfile& p, const SentScreen& sent, const ScreenState& screen, int r,
+                 RowChanges& changes) {
+  const Cell* shown = &sent_cell(sent, r, 1);
+  const Cell* wanted = &screen.cell(r, 1);
+  if (std::memcmp(shown, wanted, kScreenColumns * sizeof(Cell)) == 0) return 0;
+  int first = 0;
+  for (int c = 1; c <= kScreenColumns; ++c) {
+    const bool differs = !looks_the_same(p, wanted[c - 1], shown[c - 1]);
+    changes[static_cast<size_t>(c)] = differs;
+    if (differs && first == 0) first = c;
+  }
+  return first;
+}
+
 // A run of changed blanks from (row, column): erased by EL or ECH where that is shorter than
 // writing them. Returns the last column it dealt with, or 0 when blanks are to be written.
 int erase_blanks(std::string& out, const TerminalProfile& p, SentScreen& sent,
-                 const ScreenState& screen, int row, int column) {
+                 const ScreenState& screen, int row, int column, const RowChanges& changes) {
   const Cell cell = screen.cell(row, column);
   if ((!p.erase_characters && !p.erase_line) || !can_erase(p, cell)) return 0;
+  const auto changed = [&changes](int c) { return changes[static_cast<size_t>(c)]; };
   int end = column;  // the run of blanks of that look
   while (end < kScreenColumns && looks_the_same(p, screen.cell(row, end + 1), cell)) ++end;
   int last = end;  // its last changed cell
-  while (!changed(p, sent, screen, row, last)) --last;
+  while (!changed(last)) --last;
   int next = end + 1;  // the next changed cell of the row after the run, if any
-  while (next <= kScreenColumns && !changed(p, sent, screen, row, next)) ++next;
+  while (next <= kScreenColumns && !changed(next)) ++next;
   const int count = last - column + 1;
   const bool to_line_end = p.erase_line && end == kScreenColumns;
   if (!to_line_end && !p.erase_characters) return 0;
-  const std::string erase = to_line_end ? std::string("\x1b[K") : csi(count, 'X');
+  const int erase_size = static_cast<int>(to_line_end ? 3 : csi_size(count));
   // An erase leaves the cursor where it began: a later change on the row costs a longer move.
   int extra = 0;
   if (next <= kScreenColumns) {
     const int gap = next - last - 1;
-    extra = static_cast<int>(csi(next - column, 'C').size()) -
-            std::min(gap, static_cast<int>(csi(gap, 'C').size()));
+    extra =
+        static_cast<int>(csi_size(next - column)) - std::min(gap, static_cast<int>(csi_size(gap)));
   }
-  if (static_cast<int>(erase.size()) + extra >= count) return 0;
+  if (erase_size + extra >= count) return 0;
   fill_short_gap(out, p, sent, screen, row, column);
   move_to(out, sent, row, column);
   fit_colours(out, p, sent, cell);
-  out += erase;
+  if (to_line_end) {
+    out += "\x1b[K";
+  } else {
+    append_csi(out, count, 'X');
+  }
   const int erased_to = to_line_end ? kScreenColumns : last;
   for (int c = column; c <= erased_to; ++c) {
     sent_cell(sent, row, c) =
@@ -309,13 +408,15 @@ int erase_blanks(std::string& out, const TerminalProfile& p, SentScreen& sent,
   return erased_to;
 }
 
+// The changed cells of row `r` from column `first`. Writing a cell changes no cell after it, so
+// the changes found before the first write hold for every cell still to come.
 void write_changed_row(std::string& out, const TerminalProfile& p, SentScreen& sent,
-                       const ScreenState& screen, int r) {
-  for (int c = 1; c <= kScreenColumns; ++c) {
-    if (!changed(p, sent, screen, r, c)) continue;
+                       const ScreenState& screen, int r, int first, const RowChanges& changes) {
+  for (int c = first; c <= kScreenColumns; ++c) {
+    if (!changes[static_cast<size_t>(c)]) continue;
     const Cell cell = screen.cell(r, c);
     if (is_blank(cell.code)) {
-      if (const int erased_to = erase_blanks(out, p, sent, screen, r, c)) {
+      if (const int erased_to = erase_blanks(out, p, sent, screen, r, c, changes)) {
         c = erased_to;
         continue;
       }
@@ -331,43 +432,47 @@ struct RowState {
   int row, column, attribute;
 };
 
-RowState save_row(SentScreen& sent, int r) {
+RowState save_row(const SentScreen& sent, int r) {
   RowState saved{{}, sent.row, sent.column, sent.attribute};
-  for (int c = 1; c <= kScreenColumns; ++c) {
-    saved.cells[static_cast<size_t>(c - 1)] = sent_cell(sent, r, c);
-  }
+  std::memcpy(saved.cells.data(), &sent_cell(sent, r, 1), sizeof saved.cells);
   return saved;
 }
 
 void restore_row(SentScreen& sent, int r, const RowState& saved) {
-  for (int c = 1; c <= kScreenColumns; ++c) {
-    sent_cell(sent, r, c) = saved.cells[static_cast<size_t>(c - 1)];
-  }
+  std::memcpy(&sent_cell(sent, r, 1), saved.cells.data(), sizeof saved.cells);
   sent.row = saved.row;
   sent.column = saved.column;
   sent.attribute = saved.attribute;
 }
 
-// The first changed column of row `r`, or 0.
-int first_change(const TerminalProfile& p, SentScreen& sent, const ScreenState& screen, int r) {
-  for (int c = 1; c <= kScreenColumns; ++c) {
-    if (changed(p, sent, screen, r, c)) return c;
-  }
-  return 0;
-}
-
 // Whether the row ends in blanks the terminal can erase and, after its first change, has a
 // changed blank of that look: an erase from the first change may then cost less than the text
 // followed by an erase that has to reach its blanks over the unchanged ones between.
-bool may_erase_first(const TerminalProfile& p, SentScreen& sent, const ScreenState& screen, int r,
-                     int first) {
+bool may_erase_first(const TerminalProfile& p, const ScreenState& screen, int r, int first,
+                     const RowChanges& changes) {
   const Cell end = screen.cell(r, kScreenColumns);
   if (!p.erase_line || !is_blank(end.code) || !can_erase(p, end)) return false;
   for (int c = first + 1; c <= kScreenColumns; ++c) {
-    const Cell cell = screen.cell(r, c);
-    if (changed(p, sent, screen, r, c) && looks_the_same(p, cell, end)) return true;
+    if (changes[static_cast<size_t>(c)] && looks_the_same(p, screen.cell(r, c), end)) return true;
   }
   return false;
+}
+
+// The fewest bytes an erase from `first` can take, from the row's cells: the move there, the
+// colours the erase needs (4 bytes at the least), EL, and every character from there on, each
+// of which the erase leaves to be written once. Where that is no less than the row written as it
+// comes, the erase is not tried.
+size_t least_erase_first(const TerminalProfile& p, const RowState& before,
+                         const ScreenState& screen, int r, int first) {
+  const Cell end = screen.cell(r, kScreenColumns);
+  constexpr size_t kShortestSgr = 4;  // CSI, one digit, m
+  size_t least = move_size(before.row, before.column, r, first) + 3;
+  if (!colours_fit(p, before.attribute, end)) least += kShortestSgr;
+  for (int c = first; c <= kScreenColumns; ++c) {
+    const std::uint8_t code = screen.cell(r, c).code;
+    if (!is_blank(code)) least += glyph_size(p, code);
+  }
+  return least;
 }
 
 // Erases row `r` from column `first` to its end (EL) in the look of its last cell.
@@ -382,29 +487,34 @@ void erase_row_from(std::string& out, const TerminalProfile& p, SentScreen& sent
   }
 }
 
-// The changed cells of row `r`: as they come, or after an erase from the first of them, whichever
-// is shorter.
+// The changed cells of row `r`: as they come, or after an erase from the first of them where that
+// is shorter. The erase is written out only where the row's cells leave it a chance.
 void write_row(std::string& out, const TerminalProfile& p, SentScreen& sent,
                const ScreenState& screen, int r) {
-  const int first = first_change(p, sent, screen, r);
+  RowChanges changes;
+  const int first = find_changes(p, sent, screen, r, changes);
   if (first == 0) return;
-  if (!may_erase_first(p, sent, screen, r, first)) {
-    return write_changed_row(out, p, sent, screen, r);
+  if (!may_erase_first(p, screen, r, first, changes)) {
+    return write_changed_row(out, p, sent, screen, r, first, changes);
   }
   const RowState before = save_row(sent, r);
-  std::string plain;
-  write_changed_row(plain, p, sent, screen, r);
+  const size_t start = out.size();
+  write_changed_row(out, p, sent, screen, r, first, changes);
+  const size_t plain = out.size() - start;
+  if (least_erase_first(p, before, screen, r, first) >= plain) return;
   const RowState after_plain = save_row(sent, r);
   restore_row(sent, r, before);
   std::string erased;
   erase_row_from(erased, p, sent, screen, r, first);
-  write_changed_row(erased, p, sent, screen, r);
-  if (erased.size() < plain.size()) {
+  if (const int left = find_changes(p, sent, screen, r, changes)) {
+    write_changed_row(erased, p, sent, screen, r, left, changes);
+  }
+  if (erased.size() < plain) {
+    out.resize(start);
     out += erased;
     return;
   }
   restore_row(sent, r, after_plain);
-  out += plain;
 }
 
 // The generation after which the screen's marked rows are the only ones that may have changed
