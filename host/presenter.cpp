@@ -269,13 +269,17 @@ void fit_colours(std::string& out, const TerminalProfile& p, SentScreen& sent, C
 // the terminal got: a blank with the colours that were in force.
 void put_cell(std::string& out, const TerminalProfile& p, SentScreen& sent, int row, int column,
               Cell cell, bool exact = false) {
-  move_to(out, sent, row, column);
+  if (sent.row != row || sent.column != column) move_to(out, sent, row, column);
   if (exact ? sent.attribute != cell.attribute : !colours_fit(p, sent.attribute, cell)) {
     const int attribute = exact ? cell.attribute : attribute_for(p, sent.attribute, cell);
     append_sgr(out, p, sent.attribute, attribute);
     sent.attribute = attribute;
   }
-  append_glyph(out, cell.code, p.utf8);
+  if (cell.code >= 0x20 && cell.code < 0x7F) {
+    out += static_cast<char>(cell.code);  // the same character in ASCII and in UTF-8
+  } else {
+    append_glyph(out, cell.code, p.utf8);
+  }
   sent_cell(sent, row, column) = Cell{cell.code, static_cast<std::uint8_t>(sent.attribute)};
   // After column 80 terminals differ (pending wrap, or a wider line): the next move is absolute.
   if (column == kScreenColumns) {
@@ -358,11 +362,20 @@ int find_changes(const TerminalProfile& p, const SentScreen& sent, const ScreenS
   const Cell* shown = &sent_cell(sent, r, 1);
   const Cell* wanted = &screen.cell(r, 1);
   if (std::memcmp(shown, wanted, kScreenColumns * sizeof(Cell)) == 0) return 0;
+  // Four cells at a time, looked at one by one only where their bytes differ.
+  constexpr int kGroup = 4;
+  static_assert(sizeof(Cell) == 2 && kScreenColumns % kGroup == 0);
   int first = 0;
-  for (int c = 1; c <= kScreenColumns; ++c) {
-    const bool differs = !looks_the_same(p, wanted[c - 1], shown[c - 1]);
-    changes[static_cast<size_t>(c)] = differs;
-    if (differs && first == 0) first = c;
+  for (int c = 1; c <= kScreenColumns; c += kGroup) {
+    if (std::memcmp(shown + c - 1, wanted + c - 1, kGroup * sizeof(Cell)) == 0) {
+      std::fill_n(changes.begin() + c, kGroup, false);
+      continue;
+    }
+    for (int k = c; k < c + kGroup; ++k) {
+      const bool differs = !looks_the_same(p, wanted[k - 1], shown[k - 1]);
+      changes[static_cast<size_t>(k)] = differs;
+      if (differs && first == 0) first = k;
+    }
   }
   return first;
 }

@@ -31,11 +31,12 @@ inline constexpr int kYellow = 14;
 inline constexpr int kWhite = 15;
 inline constexpr int kBlinking = 16;
 
-// A cell's attribute byte: bit 7 blinks, bits 4-6 the background, bits 0-3 the foreground.
+// A cell's attribute byte: bit 7 blinks, bits 4-6 the background, bits 0-3 the foreground
+// (of a foreground 0 to 31 and a background 0 to 15).
 inline constexpr std::uint8_t kBlinkBit = 0x80;
 constexpr std::uint8_t pc_attribute(int foreground, int background) {
-  return static_cast<std::uint8_t>((foreground >= kBlinking ? kBlinkBit : 0) +
-                                   (background % 8) * 16 + foreground % 16);
+  return static_cast<std::uint8_t>((foreground >= kBlinking ? kBlinkBit : 0) |
+                                   (background & 7) << 4 | (foreground & 15));
 }
 
 struct Cell {

@@ -44,10 +44,13 @@ bool new_line() {
 bool write_cell(std::uint8_t code) {
   ConsoleState& s = g_console;
   const bool scrolled = s.column > kScreenColumns && new_line();
-  s.cell(s.row, s.column) = Cell{code, s.attribute()};
-  s.mark_row(s.row);
-  ++s.column;
+  const int row = s.row;
+  const int column = s.column;
+  const Cell cell{code, s.attribute()};
+  s.mark_row(row);
+  s.column = column + 1;
   changed();
+  s.cell(row, column) = cell;  // last: after a byte's store the state is read again
   return scrolled;
 }
 
