@@ -633,7 +633,10 @@ void render_frame(const ScreenState& screen, const TerminalProfile& p,
   const int row = screen.row;
   const int column = std::min(screen.column, kScreenColumns);
   const bool shown = screen.cursor != CursorShape::hidden;
-  if (!sent.valid) clear_terminal(out, p, sent);
+  if (!sent.valid) {
+    sent.marked_generation.reset();  // after the clear every row differs from the last frame's
+    clear_terminal(out, p, sent);
+  }
   if (!sent.valid) {
     write_every_cell(out, p, sent, screen);
     if (shown) put_cursor_cell(out, p, sent, screen, row, column);

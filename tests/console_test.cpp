@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "host/presenter.hpp"
+#include "host/terminal_profile.hpp"
 #include "services/print.hpp"
 #include "services/program_lifetime.hpp"
 #include "services/runtime_errors.hpp"
@@ -197,6 +201,53 @@ TEST_F(ConsoleTest, ColoursAndBuilders) {
   EXPECT_EQ(repeat_first_char(79, ".").bytes(), std::string(79, '.'));
   EXPECT_EQ(repeat_char(3, 256 + 65).bytes(), "AAA");
   EXPECT_EQ(char_text(12).bytes(), "\f");
+}
+
+// Every change marks the rows it touches: a present that compares the marked rows alone sends
+// what one that compares every row sends, after a redraw too.
+TEST_F(ConsoleTest, APresentOfTheMarkedRowsSendsWhatAWholeComparisonSends) {
+  const TerminalProfile profile = detect_profile(-1, "xterm-256color", nullptr, true, false);
+  const std::vector<std::function<void()>> steps{
+      [] { print_text("first"); },
+      [] {
+        set_cursor(3, 70);
+        set_colours(15, 1);
+        print_line(Text(std::string(30, 'w')));  // wraps onto row 4
+      },
+      [] {
+        set_cursor(24, 5);
+        print_line("scrolled");  // the line end on row 24 scrolls the window
+      },
+      [] {
+        console_put_char(9);
+        console_put_char('t');
+      },
+      [] { show_key_line(true); },
+      [] { show_key_line(false); },
+      [] {
+        console_place_cursor(25, 80);
+        console_put_glyph(1);
+      },
+      [] { console_put_char(12); },
+      [] {
+        set_cursor(12, 40);
+        print_text("after the clear");
+      },
+      [] { reset_console(); },
+  };
+  SentScreen marked;
+  SentScreen whole;
+  for (size_t step = 0; step < steps.size(); ++step) {
+    steps[step]();
+    if (step == 6) marked.valid = whole.valid = false;  // a resize redraws the terminal
+    ScreenState unmarked = console();
+    unmarked.rows_marked = false;
+    std::string from_marks;
+    std::string from_every_row;
+    render_frame(console(), profile, TerminalSize{25, 80}, marked, from_marks);
+    render_frame(unmarked, profile, TerminalSize{25, 80}, whole, from_every_row);
+    EXPECT_EQ(from_marks, from_every_row) << "step " << step;
+  }
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 // One line per frame: the frame's bytes in hex, then the expected screen as 2000 code and
 // attribute pairs in hex, then the cursor (row column shape, shape 0 hidden), then the terminal's
 // size as the presenter was told it (0 0: not told).
+// An even SEED marks the rows each frame changes, as the console does, and some it leaves as
+// they were (a text written again); an odd one leaves the screen unmarked, compared whole.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -120,6 +123,17 @@ class Run {
     }
   }
 
+  // Marks the rows that differ from `before`, and now and then one that does not.
+  void mark_rows(ScreenState& s, const ScreenCells& before) {
+    for (int r = 1; r <= kScreenRows; ++r) {
+      const auto at = static_cast<size_t>((r - 1) * kScreenColumns);
+      const bool differs = !std::equal(before.begin() + at, before.begin() + at + kScreenColumns,
+                                       s.cells.begin() + at);
+      if (differs || chance(5)) s.mark_row(r);
+    }
+    ++s.generation;
+  }
+
   void move_cursor(ScreenState& s) {
     if (chance(40)) {
       s.row = pick(1, kScreenRows);
@@ -158,13 +172,16 @@ int main(int argc, char** argv) {
   }
 
   ScreenState screen;
+  screen.rows_marked = std::strtoul(argv[2], nullptr, 10) % 2 == 0;
   SentScreen sent;
   std::optional<TerminalSize> size = TerminalSize{kScreenRows, kScreenColumns};
   for (int frame = 0; frame < frames; ++frame) {
     std::string before;
     if (frame > 0) {
       const int changes = run.chance(10) ? run.pick(20, 60) : run.pick(0, 4);
+      const ScreenCells unchanged = screen.cells;
       for (int i = 0; i < changes; ++i) run.change(screen);
+      if (screen.rows_marked) run.mark_rows(screen, unchanged);
       run.move_cursor(screen);
       if (run.chance(3)) {  // a stop and a return: the terminal is given back and taken again
         park_cursor(screen, sent, before);
