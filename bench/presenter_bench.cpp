@@ -164,6 +164,7 @@ void time_figures() {
   int flip = 0;
   const double one = microseconds_per_call([&] {
     s.cell(4, 42).code = (++flip & 1) ? '3' : '2';
+    s.mark_row(4);  // as the console marks what it writes
     ++s.generation;
     render(s, p, sent);
   });
@@ -188,6 +189,7 @@ void time_figures() {
     presenter.present(s);
     const double present_one = microseconds_per_call([&] {
       s.cell(4, 42).code = (++flip & 1) ? '3' : '2';
+      s.mark_row(4);
       ++s.generation;
       presenter.present(s);
     });

@@ -134,6 +134,7 @@ class Terminal:
             pid, status, usage = os.wait4(self.proc.pid, os.WNOHANG)
             if pid:
                 self.cpu = usage.ru_utime + usage.ru_stime
+                self.user, self.system = usage.ru_utime, usage.ru_stime
                 break
             self.read(0.01)
         self.proc.returncode = os.waitstatus_to_exitcode(status)  # reaped here, not by Popen
@@ -229,6 +230,7 @@ def session_once(binary, settings=None, count=200, answers=None, wrapper=()):
             raise RuntimeError("the journal was not removed at the normal end")
         with open(os.path.join(cwd, "DUELSORT.DAT"), "rb") as f:
             report = f.read()
+    session_once.last_split = term.user, term.system
     return wall, peak_kb, term.total_bytes, report, status, term.cpu
 
 
@@ -341,6 +343,7 @@ def floor_once(floor, frames_path):
         status, _ = term.finish()
         if status != 0:
             raise RuntimeError(f"frame_floor_bench: exit {status}")
+        floor_once.last_split = term.user, term.system
         return term.total_bytes, term.cpu
 
 
@@ -349,21 +352,29 @@ def bench_floor(binary, runs=15):
     with tempfile.TemporaryDirectory() as scratch:
         frames_path = os.path.join(scratch, "frames")
         frames, total_bytes = record_frames(binary, frames_path)
-        session_cpu, floor_cpu, ratios = [], [], []
+        session_cpu, floor_cpu, ratios, splits = [], [], [], {"session": [], "floor": []}
         for _ in range(runs):  # in turn, so that a busy moment of the machine hits both
             _, _, session_bytes, _, status, seconds = session_once(binary, OFF)
+            splits["session"].append(session_once.last_split)
             floor_bytes, floor_seconds = floor_once(floor, frames_path)
+            splits["floor"].append(floor_once.last_split)
             if status != 0 or session_bytes != total_bytes or floor_bytes != total_bytes:
                 raise RuntimeError("a run wrote other bytes than the recorded session")
             session_cpu.append(seconds)
             floor_cpu.append(floor_seconds)
             ratios.append(seconds / max(floor_seconds, 1e-6))
+
+    def split(name):
+        return (f"user {statistics.median(u for u, _ in splits[name]):.3f} s, system "
+                f"{statistics.median(s for _, s in splits[name]):.3f} s")
+
     print(f"floor: the 200-item session's {frames} frames, {total_bytes} bytes, {runs} runs each: "
           f"the program's CPU time (user + system) median {statistics.median(session_cpu):.3f} s "
           f"(range {min(session_cpu):.3f}-{max(session_cpu):.3f}), the same frames written by "
           f"frame_floor_bench {statistics.median(floor_cpu):.3f} s "
           f"({min(floor_cpu):.3f}-{max(floor_cpu):.3f}); ratio, run by run, median "
-          f"{statistics.median(ratios):.2f}")
+          f"{statistics.median(ratios):.2f}; medians of the parts: the program {split('session')}, "
+          f"the floor {split('floor')}")
 
 
 def main():
