@@ -208,17 +208,17 @@ std::string absolute_move(int row, int column) {
   return move;
 }
 
-// The shortest move from where the terminal cursor is to (row, column): a relative one along the
-// row or the column where that is shorter than the absolute one. `distance` 0: the absolute one.
+// A move of the cursor: `distance` cells by CSI `final` (A to D), or the absolute one (0).
 struct Move {
   size_t size;
   int distance;
   char final;
 };
 
-// From (from_row, from_column), 0 where it is not known.
+// The shortest move from (from_row, from_column), 0 where that is not known, to (row, column):
+// along the row or the column where that is shorter than the absolute move.
 Move shortest_move(int from_row, int from_column, int row, int column) {
-  Move best{absolute_move_size(row, column), 0, 'H'};
+  const Move absolute{absolute_move_size(row, column), 0, 'H'};
   int d = 0;
   char final = 0;
   if (from_row == row && from_column != 0) {
@@ -227,10 +227,12 @@ Move shortest_move(int from_row, int from_column, int row, int column) {
   } else if (from_row != 0 && from_column == column) {
     d = row - from_row;
     final = d > 0 ? 'B' : 'A';
+  } else {
+    return absolute;
   }
-  if (final != 0 && csi_size(std::abs(d)) < best.size)
-    best = {csi_size(std::abs(d)), std::abs(d), final};
-  return best;
+  const int distance = std::abs(d);
+  if (csi_size(distance) >= absolute.size) return absolute;
+  return {csi_size(distance), distance, final};
 }
 
 size_t move_size(int from_row, int from_column, int row, int column) {
