@@ -126,7 +126,7 @@ class Run {
   // Marks the rows that differ from `before`, and now and then one that does not.
   void mark_rows(ScreenState& s, const ScreenCells& before) {
     for (int r = 1; r <= kScreenRows; ++r) {
-      const auto at = static_cast<size_t>((r - 1) * kScreenColumns);
+      const size_t at = static_cast<size_t>(r - 1) * kScreenColumns;
       const bool differs = !std::equal(before.begin() + at, before.begin() + at + kScreenColumns,
                                        s.cells.begin() + at);
       if (differs || chance(5)) s.mark_row(r);
