@@ -58,7 +58,8 @@ struct ScreenState {
   std::uint64_t generation = 0;              // grows with every change a display must show
   // A writer that marks the rows it changes (the console) lets a display compare only those:
   // each changed row holds a generation above that of any frame shown before the change. A
-  // screen whose writer does not mark them is compared whole.
+  // screen whose writer does not mark them is compared whole. A copy keeps the marks: whoever
+  // changes its cells marks those rows too, or clears rows_marked.
   bool rows_marked = false;
   std::array<std::uint64_t, kScreenRows> row_generation{};
 
