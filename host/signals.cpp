@@ -134,6 +134,9 @@ void stop_now() {
   unblock(SIGTSTP);
   raise(SIGTSTP);  // the process stops here until SIGCONT
   sigaction(SIGTSTP, &saved, nullptr);
+  // The continue that ended this stop is answered here; only a later one is another's.
+  g_seen_continues = g_continues.load();
+  g_seen_resizes = g_resizes.load();
   if (g_responder) g_responder->retake_terminal();
 }
 
@@ -247,9 +250,15 @@ void handle_pending_signals() {
   if (g_stop.exchange(0) != 0) stop_now();
   const unsigned resizes = g_resizes.load();
   const unsigned continues = g_continues.load();
-  if (resizes != g_seen_resizes || continues != g_seen_continues) {
+  if (continues != g_seen_continues) {
+    // A stop the program did not make itself (SIGSTOP, a debugger): whoever had the terminal
+    // meanwhile (an interactive shell) has put its own settings on it, so it is taken back as
+    // after the program's own stop, which redraws too.
     g_seen_resizes = resizes;
     g_seen_continues = continues;
+    if (g_responder) g_responder->retake_terminal();
+  } else if (resizes != g_seen_resizes) {
+    g_seen_resizes = resizes;
     if (g_responder) g_responder->redraw();
   }
 }

@@ -31,8 +31,10 @@ class SignalResponder {
   // unwinds to the entry point, which then raises `signal_number` again).
   [[noreturn]] virtual void terminate(int signal_number) = 0;
   virtual void release_terminal() = 0;  // SIGTSTP: give the terminal back before stopping
-  virtual void retake_terminal() = 0;   // after SIGCONT: raw mode again and a full redraw
-  virtual void redraw() = 0;            // SIGWINCH or SIGCONT: present again at the new size
+  // After any SIGCONT, the program's own stop's or another's (SIGSTOP): raw mode and the
+  // program's modes again, and a full redraw. Does nothing once the end gave the terminal back.
+  virtual void retake_terminal() = 0;
+  virtual void redraw() = 0;  // SIGWINCH: present again at the new size
 };
 
 void set_signal_responder(SignalResponder* responder);

@@ -80,12 +80,14 @@ void ConsoleSession::terminate(int) {
 }
 
 void ConsoleSession::release_terminal() {
+  if (restored_) return;  // the end has given it back already
   present_console();
   terminal_.presenter().park_cursor();
   terminal_.terminal().restore();
 }
 
 void ConsoleSession::retake_terminal() {
+  if (restored_) return;  // a stop after the end: the terminal stays the shell's
   terminal_.terminal().enter_raw_mode();
   terminal_.presenter().redraw_fully();
   present_console();

@@ -175,12 +175,16 @@ bool wakeup_readable() {
   ok = ok && wakeup_readable() && take_break_request() && !take_break_request();
   drain_signal_wakeup();
   ok = ok && !wakeup_readable();
+  // A continue the program did not cause takes the terminal back, which redraws too.
   raise(SIGWINCH);
   raise(SIGCONT);
   handle_pending_signals();
-  ok = ok && responder.redraws == 1 && resize_count() == 1 && continue_count() == 1;
+  ok = ok && responder.retaken == 1 && responder.redraws == 0 && resize_count() == 1 &&
+       continue_count() == 1;
+  raise(SIGWINCH);
   handle_pending_signals();
-  ok = ok && responder.redraws == 1;
+  handle_pending_signals();
+  ok = ok && responder.retaken == 1 && responder.redraws == 1 && responder.released == 0;
   ok = ok && (signal(SIGPIPE, SIG_IGN) == SIG_IGN);
   _exit(ok ? 0 : 1);
 }

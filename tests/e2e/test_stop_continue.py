@@ -5,8 +5,10 @@ import os
 import signal
 import unittest
 
+import subprocess
+
 import ranking_support as rs
-from harness import stopped, wait
+from harness import BIN, Session, stopped, wait
 from terminal_bytes import Entry, RawSession, foreign
 
 
@@ -57,6 +59,44 @@ class StopAndContinue(rs.WorkTest):
                 raw = s.raw()
                 self.assertTrue(entry.ends_with_reset(raw))
                 self.assertEqual(foreign(entry.program_output(raw)), [])
+
+    def test_continued_from_an_interactive_shell_takes_the_terminal_back(self):
+        """SIGSTOP from outside: the interactive bash puts its own settings back while the job is
+        stopped, and `fg` only continues it; the program takes raw mode back by itself, so a key
+        answers at once without echo or Enter, and Ctrl-C stays a byte."""
+        shell = Session(program="/bin/bash", args=["--norc", "--noprofile", "-i"], cwd=self.work,
+                        env={"PS1": "$ ", "HISTFILE": "/dev/null"})
+        self.addCleanup(shell.close)
+        shell.wait_for("$")
+        shell.type(BIN)
+        shell.keys("Enter")
+        rs.start_list(shell, "fruit.txt")
+        shell.wait_for(rs.CHOICE)
+        bash = int(shell.pane_value("pane_pid"))
+        bash = int(subprocess.run(["pgrep", "-P", str(bash)], capture_output=True,
+                                  text=True).stdout.split()[0])
+        program = int(subprocess.run(["pgrep", "-P", str(bash)], capture_output=True,
+                                     text=True).stdout.split()[0])
+        raw = shell.tty_settings()
+        os.kill(program, signal.SIGSTOP)
+        wait(lambda: stopped(program), "the program did not stop")
+        shell.wait_for("Stopped")
+        wait(lambda: shell.tty_settings() != raw, "bash did not take the terminal back")
+        shell.type("fg")
+        shell.keys("Enter")
+        wait(lambda: not stopped(program), "fg did not continue the program")
+        shell.wait_for("Freely Distributed")
+        wait(lambda: shell.tty_settings() == raw, "the program did not take raw mode back")
+        shell.type("b")  # no Enter: the next pair comes at once
+        shell.wait_until(lambda rows: "Cherry" in rows[19], "the second pair")
+        shell.keys("C-c")  # a byte the pair rejects, not a SIGINT for the whole job
+        shell.type("aBAAb")
+        rs.wait_for_menu(shell)
+        shell.type("fn")
+        wait(lambda: shell.tty_settings() != raw, "the program did not end")
+        with open(os.path.join(self.work, "DUELSORT.DAT"), "rb") as f:
+            self.assertEqual(f.read(), b"DUELSORT from FRUIT.TXT\r\n\r\n  3      Banana\r\n"
+                             b"  2      Date\r\n  1      Apple\r\n  0      Cherry\r\n")
 
 
 if __name__ == "__main__":
