@@ -674,6 +674,7 @@ class SshInXTerm(XTerm):
     def __init__(self):
         super().__init__()
         self.servers, self.logins = {}, {}
+        self.refused = None  # why a login gets no terminal here, once a window has found out
 
     def missing(self):
         for tool in ("xterm", "ssh", "ssh-keygen", self.SSHD):
@@ -682,6 +683,8 @@ class SshInXTerm(XTerm):
         return None
 
     def prepare(self, config, env):
+        if self.refused:
+            return self.refused
         keys = os.path.join(config, "ssh")
         os.mkdir(keys, 0o700)
         for name in ("host", "login"):
@@ -728,7 +731,29 @@ class SshInXTerm(XTerm):
             "-o", "IdentitiesOnly=yes", "-o", "BatchMode=yes", "-o", "StrictHostKeyChecking=yes",
             "-o", "UserKnownHostsFile=" + os.path.join(keys, "known_hosts"),
             "-o", "LogLevel=ERROR", "-t", getpass.getuser() + "@127.0.0.1"]
-        return None
+        self.refused = self.login_without_terminal(config)
+        return self.refused
+
+    def login_without_terminal(self, config):
+        """Why a login gets no terminal from the private sshd (one that is not root may be unable
+        to give it one), or None when it does; found in a second or two, where the window would
+        wait for its screen in vain."""
+        login = self.logins[config]
+        try:
+            out = subprocess.run(login[:-2] + ["-tt", login[-1], "tty"], capture_output=True,
+                                 stdin=subprocess.DEVNULL, timeout=20)
+        except subprocess.TimeoutExpired:
+            return "an ssh -t login to the private sshd did not end within 20 s"
+        if out.returncode == 0 and out.stdout.startswith(b"/dev/"):
+            return None
+        said = (out.stderr + out.stdout).decode(errors="replace").strip()
+        log = self.servers[config][1]
+        log.seek(0)
+        # The server's own last line says why (a chown of the terminal refused to a user).
+        logged = log.read().decode(errors="replace").strip().splitlines()
+        reason = " ".join(filter(None, [said, logged[-1] if logged else ""]))[-300:]
+        return (f"an ssh -t login to the private sshd (run as {getpass.getuser()}) gets no "
+                f"terminal: {reason or f'exit status {out.returncode}'}")
 
     def command(self, script, config):
         return self.logins[config] + ["sh " + shlex.quote(script)]
