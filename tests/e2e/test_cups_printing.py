@@ -22,7 +22,9 @@ import unittest
 import ranking_support as rs
 from harness import wait
 
+# Both live in /usr/sbin, which is on no ordinary user's PATH.
 CUPSD = shutil.which("cupsd") or "/usr/sbin/cupsd"
+LPADMIN = shutil.which("lpadmin") or "/usr/sbin/lpadmin"
 SOCKET_BACKEND = "/usr/lib/cups/backend/socket"
 # A queue that typesets text into pages: cups-filters' generic PDF printer, whose jobs arrive as
 # PDF, so that their pages can be counted.
@@ -160,7 +162,7 @@ class PrivateCups:
                                  "cups, which has it")
         listener = Listener()
         self.listeners.append(listener)
-        command = ["lpadmin", "-p", name, "-E", "-v", f"socket://127.0.0.1:{listener.port}"]
+        command = [LPADMIN, "-p", name, "-E", "-v", f"socket://127.0.0.1:{listener.port}"]
         done = subprocess.run(command + (["-m", model] if model else []), env=self.env,
                               capture_output=True, text=True)
         if done.returncode != 0:
