@@ -770,6 +770,23 @@ class SshInXTerm(XTerm):
         return out.stderr.strip().split(",")[0] + " in " + super().version()
 
 
+def processes_with_home(home):
+    """The ids of this user's processes that run with HOME=`home`: what a window started, and what
+    that started in turn, whatever process group or parent it has now."""
+    marker = b"HOME=" + os.fsencode(home)
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if marker in f.read().split(b"\0"):
+                    found.append(int(entry))
+        except OSError:
+            continue  # another user's, or gone
+    return found
+
+
 def stop_group(group, grace=3.0):
     """Ends a process group that this module started: SIGTERM, then SIGKILL after `grace`."""
     for sig in (signal.SIGTERM, signal.SIGKILL):
@@ -1016,7 +1033,23 @@ class Terminal:
                 except ProcessLookupError:
                     pass
         self.log.close()
-        shutil.rmtree(self.dir, ignore_errors=True)
+        # What the window's programs started and left to run on (a session bus that X11's
+        # autolaunch made, a desktop daemon it woke) writes into the window's home after it has
+        # gone, so the tree would come back: each is ended first, found by that home.
+        for attempt in range(2):
+            stragglers = processes_with_home(self.config)
+            for pid in stragglers:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            harness.wait(lambda: not processes_with_home(self.config),
+                         f"processes of {self.emulator.name}'s window did not end: {stragglers}")
+            shutil.rmtree(self.dir, ignore_errors=True)
+            if not os.path.exists(self.dir):
+                return
+        left = [os.path.join(d, f) for d, _, files in os.walk(self.dir) for f in files][:5]
+        raise AssertionError(f"{self.dir} could not be removed: {left}")
 
     def started_here(self, pid):
         """Whether `pid` still runs from this window's directory (so it is ours, not a reuse)."""
