@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -602,6 +603,21 @@ void show_cursor(std::string& out, const TerminalProfile& p, SentScreen& sent, C
   sent.cursor = wanted;
 }
 
+// On the PC the cursor is drawn in the foreground colour of the cell it stands on: the terminal's
+// cursor is given that colour from the VGA palette, where it can be, whenever it changes.
+void colour_cursor(std::string& out, const TerminalProfile& p, SentScreen& sent, Cell cell) {
+  if (p.cursor_colour_start.empty()) return;
+  const int colour = foreground_of(cell.attribute);
+  if (sent.cursor_colour == colour) return;
+  const Rgb c = kVgaPalette[static_cast<size_t>(colour)];
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+  out += p.cursor_colour_start;
+  out += text;
+  out += p.cursor_colour_end;
+  sent.cursor_colour = colour;
+}
+
 // Whether a frame of `a` shows the same as one of `b`: a screen that changes grows its generation.
 bool same_view(const ScreenState& a, const ScreenState& b) {
   return a.generation == b.generation && a.cursor == b.cursor && a.row == b.row &&
@@ -616,7 +632,8 @@ std::string size_notice(TerminalSize size) {
 }
 
 std::string reset_sequence(const TerminalProfile& profile) {
-  return "\x1b[0m" + profile.default_cursor + std::string(kShowCursor) + profile.keypad_off;
+  return "\x1b[0m" + profile.default_cursor + profile.cursor_colour_reset +
+         std::string(kShowCursor) + profile.keypad_off;
 }
 
 void render_frame(const ScreenState& screen, const TerminalProfile& p,
@@ -651,6 +668,7 @@ void render_frame(const ScreenState& screen, const TerminalProfile& p,
   if (screen.rows_marked) sent.marked_generation = screen.generation;
   if (!shown) return;
   move_to(out, sent, row, column);
+  colour_cursor(out, p, sent, screen.cell(row, column));
   show_cursor(out, p, sent, screen.cursor);
 }
 
@@ -664,6 +682,7 @@ Presenter::Presenter(Terminal& terminal, TerminalProfile profile)
 void Presenter::redraw_fully() {
   sent_.valid = false;
   sent_.cursor = -1;  // the terminal was reset meanwhile (a stop): send the cursor state again
+  sent_.cursor_colour = -1;
   sent_.notice.reset();
   measured_ = false;
 }

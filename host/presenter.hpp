@@ -21,6 +21,7 @@ struct SentScreen {
   int column = 0;
   int attribute = -1;                  // attribute of the SGR in force; -1 when not known
   int cursor = -1;                     // CursorShape last sent; -1 when not known
+  int cursor_colour = -1;              // PC colour the cursor was given; -1: none or not known
   std::optional<TerminalSize> notice;  // the terminal size the too-small notice was written for
   // The generation of the last frame, where its screen marks the rows it changes: a row marked
   // no later is shown as it stands. None: every row is compared.
@@ -38,8 +39,8 @@ void park_cursor(const ScreenState& screen, SentScreen& sent, std::string& out);
 // The one line shown instead of the screen on a terminal smaller than 80x25.
 std::string size_notice(TerminalSize size);
 
-// SGR 0, the default cursor shape, the cursor shown and the keypad in its normal mode: what every
-// end leaves behind.
+// SGR 0, the default cursor shape and colour, the cursor shown and the keypad in its normal mode:
+// what every end leaves behind.
 std::string reset_sequence(const TerminalProfile& profile);
 
 class Presenter final : public Display {

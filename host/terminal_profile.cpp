@@ -87,6 +87,40 @@ void read_cursor_shapes(TerminalProfile& p, std::string_view term, Multiplexer m
   }
 }
 
+void use_osc_cursor_colour(TerminalProfile& p) {
+  p.cursor_colour_start = "\x1b]12;";
+  p.cursor_colour_end = "\a";
+  p.cursor_colour_reset = "\x1b]112\a";
+}
+
+// Terminals that take OSC 12 (the cursor's colour) and OSC 112 (their own again) although their
+// entries may not list Cs and Cr: entries named so, or starting so (VTE's are vte and gnome).
+// Not rxvt-unicode, which takes the colour but not the reset, so that its cursor would keep the
+// program's colour after the end; nor mlterm, which takes neither.
+bool takes_osc_cursor_colour(std::string_view term) {
+  constexpr std::array<std::string_view, 6> kTerminals{"vte",         "gnome",     "konsole",
+                                                       "xterm-kitty", "alacritty", "foot"};
+  return std::any_of(kTerminals.begin(), kTerminals.end(),
+                     [term](std::string_view t) { return term.starts_with(t); });
+}
+
+// The entry's Cs and Cr, where Cs takes its colour as a plain string parameter (%p1%s) and
+// nothing else: the colour text then goes where the parameter stands.
+void read_cursor_colour(TerminalProfile& p) {
+  const std::string set = terminfo_string("Cs");
+  const std::string reset = terminfo_string("Cr");
+  constexpr std::string_view kParameter = "%p1%s";
+  const size_t at = set.find(kParameter);
+  if (reset.empty() || at == std::string::npos) return;
+  const std::string end = set.substr(at + kParameter.size());
+  if (set.substr(0, at).find('%') != std::string::npos || end.find('%') != std::string::npos) {
+    return;
+  }
+  p.cursor_colour_start = set.substr(0, at);
+  p.cursor_colour_end = end;
+  p.cursor_colour_reset = reset;
+}
+
 // What the terminfo entry `term` says; false when there is none.
 bool read_entry(TerminalProfile& p, int fd, const char* term, bool no_colour,
                 Multiplexer multiplexer) {
@@ -101,6 +135,7 @@ bool read_entry(TerminalProfile& p, int fd, const char* term, bool no_colour,
     p.mono_blink = !terminfo_string("blink").empty();
   }
   read_cursor_shapes(p, term, multiplexer);
+  if (p.colours != ColourMode::mono) read_cursor_colour(p);
   p.erase_characters = terminfo_string("ech") == "\x1b[%p1%dX";
   p.erase_line = terminfo_string("el") == "\x1b[K";
   p.back_colour_erase = tigetflag(const_cast<char*>("bce")) > 0;
@@ -126,10 +161,17 @@ TerminalProfile detect_profile(int fd, const char* term, const char* colorterm, 
     run_on_roomy_stack([&] { found = read_entry(p, fd, term, no_colour, multiplexer); });
   }
   if (!found && passes_decscusr(multiplexer, name)) use_decscusr(p);
+  // On the PC the cursor takes the colour of the cell it stands on: told where the terminal is
+  // known to take it, never where it is not (an unknown escape string may show as text).
+  if (p.colours != ColourMode::mono && p.cursor_colour_start.empty() &&
+      (multiplexer == Multiplexer::tmux || takes_osc_cursor_colour(name))) {
+    use_osc_cursor_colour(p);
+  }
   if (is_linux_console(name) && multiplexer == Multiplexer::none) {
     p.underline_cursor = "\x1b[?2c";
     p.block_cursor = "\x1b[?4c";
     p.default_cursor = "\x1b[?0c";
+    p.cursor_colour_start = p.cursor_colour_end = p.cursor_colour_reset = "";
   }
   // Inside screen, COLORTERM is the outer terminal's: screen itself drops 24-bit colours.
   const std::string_view depth = colorterm && multiplexer != Multiplexer::screen ? colorterm : "";

@@ -22,6 +22,12 @@ struct TerminalProfile {
   std::string underline_cursor;  // empty: the terminal's cursor shape cannot be set
   std::string block_cursor;
   std::string default_cursor;
+  // The cursor's colour: cursor_colour_start, a colour as "#rrggbb", cursor_colour_end (the
+  // entry's Cs, or OSC 12 where the terminal is known to take it); cursor_colour_reset gives the
+  // terminal's own back. An empty start: the colour is left alone.
+  std::string cursor_colour_start;
+  std::string cursor_colour_end;
+  std::string cursor_colour_reset;
   bool erase_characters = false;  // ECH (CSI n X) and EL (CSI K), with bce where there are
   bool erase_line = false;        // colours: erased cells take the background in force
   bool back_colour_erase = false;
@@ -31,7 +37,8 @@ struct TerminalProfile {
 
 // The terminal multiplexer the program runs in, if any: tmux ($TMUX set) or GNU screen ($STY set).
 // Both pass DECSCUSR on to the terminal they run in, whatever `term` says; screen has no 24-bit
-// colours, whatever `colorterm` (the outer terminal's) says.
+// colours, whatever `colorterm` (the outer terminal's) says. tmux takes the cursor's colour
+// (OSC 12) whatever `term` says.
 enum class Multiplexer { none, tmux, screen };
 
 // `term` and `colorterm` are $TERM and $COLORTERM (may be null); `fd` is the screen.

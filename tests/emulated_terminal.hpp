@@ -52,6 +52,7 @@ class EmulatedTerminal {
     ADD_FAILURE() << why << " at " << row_ << "," << column_;
   }
   bool shape_sequence(std::string_view bytes, size_t& i);
+  bool colour_sequence(std::string_view bytes, size_t& i);
   void control_sequence(std::string_view bytes, size_t& i);
   void csi(char mark, const std::vector<int>& params, char final);
   void sgr(const std::vector<int>& params);
@@ -68,14 +69,15 @@ class EmulatedTerminal {
   int saved_row_ = 1, saved_column_ = 1;
   Look saved_look_;
   bool visible_ = true;
-  int shape_ = -1;  // a CursorShape; -1: the terminal's default
+  int shape_ = -1;             // a CursorShape; -1: the terminal's default
+  std::string cursor_colour_;  // as it was set ("#rrggbb"); empty: the terminal's default
 };
 
 inline void EmulatedTerminal::feed(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size();) {
     const auto byte = static_cast<std::uint8_t>(bytes[i]);
     if (byte == 0x1B) {
-      if (!shape_sequence(bytes, i)) control_sequence(bytes, i);
+      if (!shape_sequence(bytes, i) && !colour_sequence(bytes, i)) control_sequence(bytes, i);
     } else if (byte == '\a') {
       ++i;
     } else if (byte < 0x20 || byte == 0x7F) {
@@ -109,6 +111,27 @@ inline bool EmulatedTerminal::shape_sequence(std::string_view bytes, size_t& i) 
     return true;
   }
   return false;
+}
+
+// The profile's cursor colour: its start, a colour and its end; or its reset.
+inline bool EmulatedTerminal::colour_sequence(std::string_view bytes, size_t& i) {
+  const std::string_view rest = bytes.substr(i);
+  if (!p_.cursor_colour_reset.empty() && rest.starts_with(p_.cursor_colour_reset)) {
+    cursor_colour_.clear();
+    i += p_.cursor_colour_reset.size();
+    return true;
+  }
+  if (p_.cursor_colour_start.empty() || !rest.starts_with(p_.cursor_colour_start)) return false;
+  const size_t from = p_.cursor_colour_start.size();
+  const size_t end = rest.find(p_.cursor_colour_end, from);
+  if (end == std::string_view::npos) {
+    fail("a cursor colour cut short");
+    i = bytes.size();
+    return true;
+  }
+  cursor_colour_ = std::string(rest.substr(from, end - from));
+  i += end + p_.cursor_colour_end.size();
+  return true;
 }
 
 inline void EmulatedTerminal::control_sequence(std::string_view bytes, size_t& i) {
@@ -290,6 +313,16 @@ inline ::testing::AssertionResult EmulatedTerminal::shows(const ScreenState& scr
     return ::testing::AssertionFailure()
            << "the cursor is at " << row_ << "," << column_ << " in shape " << shape_ << "; wanted "
            << screen.row << "," << column << " in shape " << static_cast<int>(screen.cursor);
+  }
+  // Where the terminal takes it, the cursor is in the VGA colour of its cell's foreground.
+  constexpr const char* kVga[16] = {
+      "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+      "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
+  const std::string want =
+      p_.cursor_colour_start.empty() ? "" : kVga[screen.cell(screen.row, column).attribute & 0x0F];
+  if (cursor_colour_ != want) {
+    return ::testing::AssertionFailure()
+           << "the cursor's colour is \"" << cursor_colour_ << "\"; wanted \"" << want << "\"";
   }
   return ::testing::AssertionSuccess();
 }

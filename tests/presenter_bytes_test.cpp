@@ -89,7 +89,7 @@ TEST(PresenterBytes, TheCellUnderAShownCursorDoesNotHideIt) {
   view.console.column = 35;
   std::string out;
   render_frame(view.console, view.profile, kFits, view.sent, out);
-  EXPECT_EQ(out, "\x1b[C\x1b[4 q\x1b[?25h") << "white on black shows the cursor";
+  EXPECT_EQ(out, "\x1b[C\x1b]12;#aaaaaa\a\x1b[4 q\x1b[?25h") << "grey on black shows the cursor";
 
   view.console.cursor = CursorShape::hidden;
   put(view.console, 21, 1, "xy", 0x00);
@@ -201,6 +201,72 @@ TEST(PresenterBytes, CursorShapesFollowTheTerminal) {
     EXPECT_EQ(p.block_cursor, row.block) << row.term << " " << m;
     EXPECT_EQ(p.default_cursor, row.default_shape) << row.term << " " << m;
   }
+}
+
+// On the PC the cursor takes the foreground colour of its cell: it is sent when that changes, in
+// the form the terminal takes, and never to a terminal not known to take it.
+TEST(PresenterBytes, CursorColoursFollowTheTerminal) {
+  using enum Multiplexer;
+  struct Row {
+    const char* term;
+    Multiplexer multiplexer;
+    bool no_colour;
+    std::string_view start, reset;  // the start of the colour (its end is BEL) and the reset
+  };
+  constexpr std::string_view kOsc = "\x1b]12;", kOscReset = "\x1b]112\a";
+  const Row rows[] = {
+      {"xterm-256color", none, false, kOsc, kOscReset},  // the entry's Cs and Cr
+      {"tmux-256color", tmux, false, kOsc, kOscReset},
+      {"screen", tmux, false, kOsc, kOscReset},       // tmux takes it whatever TERM says
+      {"xterm-kitty", none, false, kOsc, kOscReset},  // known to take it without Cs
+      {"konsole-256color", none, false, kOsc, kOscReset},
+      {"gnome-256color", none, false, kOsc, kOscReset},
+      {"foot", none, false, kOsc, kOscReset},  // known by its name even without an entry
+      {"screen-256color", screen, false, "", ""},
+      {"st-256color", none, false, "", ""},
+      {"rxvt-unicode-256color", none, false, "", ""},  // takes the colour, not the reset
+      {"mlterm", none, false, "", ""},                 // takes neither
+      {"linux", none, false, "", ""},
+      {"vt220", none, false, "", ""},
+      {"no-such-terminal", none, false, "", ""},
+      {"xterm-256color", none, true, "", ""},  // NO_COLOR: no colours, the cursor's neither
+  };
+  for (const Row& row : rows) {
+    const TerminalProfile p =
+        detect_profile(-1, row.term, nullptr, true, row.no_colour, row.multiplexer);
+    const int m = static_cast<int>(row.multiplexer);
+    EXPECT_EQ(p.cursor_colour_start, row.start) << row.term << " " << m;
+    EXPECT_EQ(p.cursor_colour_end, row.start.empty() ? "" : "\a") << row.term << " " << m;
+    EXPECT_EQ(p.cursor_colour_reset, row.reset) << row.term << " " << m;
+    EXPECT_TRUE(reset_sequence(p).find(row.reset) != std::string::npos) << row.term << " " << m;
+  }
+}
+
+TEST(PresenterBytes, TheCursorTakesTheColourOfItsCell) {
+  PairRow view("xterm-256color");
+  view.console.cursor = CursorShape::underline;
+  view.console.row = 20;
+  view.console.column = 15;  // on the item, 15 on 0
+  view.expect_present_within(40);
+  std::string out;
+  view.console.column = 16;  // the same colour: nothing about it
+  render_frame(view.console, view.profile, kFits, view.sent, out);
+  EXPECT_EQ(out, "\x1b[C");
+  view.terminal.feed(out);
+  put(view.console, 20, 17, "x", 0x1C);  // light red on blue
+  view.console.column = 17;
+  ++view.console.generation;
+  out.clear();
+  render_frame(view.console, view.profile, kFits, view.sent, out);
+  EXPECT_NE(out.find("\x1b]12;#ff5555\a"), std::string::npos) << ::testing::PrintToString(out);
+  view.terminal.feed(out);
+  EXPECT_TRUE(view.terminal.shows(view.console));
+  // A frame after a stop, which reset the terminal, gives the colour again.
+  view.sent.valid = false;
+  view.sent.cursor = view.sent.cursor_colour = -1;
+  out.clear();
+  render_frame(view.console, view.profile, kFits, view.sent, out);
+  EXPECT_NE(out.find("\x1b]12;#ff5555\a"), std::string::npos);
 }
 
 }  // namespace

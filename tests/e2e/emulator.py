@@ -435,7 +435,9 @@ class Urxvt(Emulator):
     name, binary = "rxvt-unicode", "urxvt"
     pending = {"cursor_shapes": "rxvt-unicode draws its cursor in its default foreground, black "
                "in its default black on white, so on the program's black field it is unseen in "
-               "either mode (the shapes are checked with light on dark instead)"}
+               "either mode (the shapes are checked with light on dark instead)",
+               "cursor_colour": "rxvt-unicode takes OSC 12 but not OSC 112, which would give it "
+               "its own cursor back at the end, so the program leaves its cursor's colour alone"}
 
     def __init__(self, colours=()):
         self.colours = list(colours)  # e.g. ["-fg", "white", "-bg", "black"]; default its own
@@ -451,6 +453,8 @@ class Urxvt(Emulator):
 
 class St(Emulator):
     name, binary = "st", "stterm"
+    pending = {"cursor_colour": "st's entry lists no Cs and st is not known to take OSC 12, so the "
+               "program leaves its cursor's colour alone"}
 
     def argv(self, script, title, config):
         return ["stterm", "-g", "80x25", "-t", title, "-f", f"{FONT}:pixelsize=15", "-e", "sh",
@@ -514,6 +518,9 @@ class Mlterm(Emulator):
         "cursor_shapes": "mlterm draws its cursor in its default foreground, black in its default "
         "black on white, so on the program's black field it is unseen in either mode (the shapes "
         "are checked with light on dark instead)",
+        "cursor_colour": "mlterm 3.9 takes neither OSC 12 nor OSC 112 (its underline cursor "
+        "follows only its default foreground, OSC 10, which has no reset either), so the program "
+        "leaves its cursor's colour alone",
         "truecolor": "mlterm rounds 24-bit colours to its 256-colour palette (AA as AF) and shows "
         "some cells of 000000 in its default background; it does not set COLORTERM itself, so "
         "the program gives it 16 colours",
@@ -637,7 +644,9 @@ class ScreenInXTerm(XTerm):
 
     name, binary = "screen", "screen"
     pending = {"truecolor": "GNU screen 4.9 has no 24-bit colours, so the program gives it 16 "
-               "colours whatever COLORTERM (the outer terminal's) says"}
+               "colours whatever COLORTERM (the outer terminal's) says",
+               "cursor_colour": "GNU screen's entries list no Cs: the program leaves the cursor's "
+               "colour alone inside it"}
 
     def command(self, script, config):
         sockets = os.path.join(config, "screens")

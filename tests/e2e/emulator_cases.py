@@ -75,10 +75,10 @@ class EmulatorCases:
         if reason and os.environ.get("DUELSORT_RUN_PENDING") != "1":
             self.skipTest(reason)
 
-    def open(self, env=None, emulator=None):
-        """A window at the program's list prompt (of `emulator`, else this file's); skips the
-        test when the emulator cannot start."""
-        t = em.Terminal(self.x, emulator or self.emulator, env)
+    def open(self, env=None, emulator=None, args=()):
+        """A window at the program's list prompt (of `emulator`, else this file's), the program
+        given `args`; skips the test when the emulator cannot start."""
+        t = em.Terminal(self.x, emulator or self.emulator, env, args)
         self.addCleanup(t.close)
         reason = t.start()
         if reason:
@@ -281,6 +281,43 @@ class EmulatorCases:
         """An underline while typing overwrites, a block while it inserts."""
         self.pending("cursor_shapes")
         self.check_cursor_shapes(self.open())
+
+    def cursor_ink(self, screen, row, column, shape):
+        """The colour the cursor is drawn in on a blank cell: an underline's ink, a block's
+        middle."""
+        if shape == "block":
+            return screen.centre(row, column)
+        ink = screen.ink(row, column)
+        return None if ink.blank() else ink.far
+
+    def test_cursor_takes_its_cells_colour(self):
+        """On the PC the cursor takes its cell's foreground: at the list prompt (7 on 0) it is
+        light grey, in the VGA palette's own value, whatever the terminal's own cursor is, in
+        either shape; once the program has ended, the shell's cursor on a cleared screen is
+        the terminal's own again, as it is where the program never ran."""
+        self.pending("cursor_colour")
+        t = self.open()
+        self.at_prompt(t)
+        grey = em.rgb(em.VGA[7])
+        for shape in ("underline", "block"):
+            t.wait(lambda s: (lambda c: c is not None and em.distance(c, grey) <= 24)(
+                self.cursor_ink(s, *FIELD, shape)), f"the {shape} cursor in light grey")
+            t.keys("Insert")
+        t.type("end")
+        t.keys("Return")
+        self.assertEqual(t.wait_exit(), 0, "exit status")
+        after = self.own_cursor(t)
+        self.assertLessEqual(em.distance(after, self.own_cursor(self.open(args=("--version",)))),
+                             24, "the terminal's own cursor colour after the end")
+
+    def own_cursor(self, t):
+        """The cursor's colour at the shell's prompt, after the program, on a cleared screen."""
+        t.wait(lambda s: any(r.startswith("$") for r in s.rows()), "the shell's prompt")
+        t.type("printf '\\033[0m\\033[H\\033[2J'")
+        t.keys("Return")
+        screen = t.wait(lambda s: s.text(1, 1, 2) == "$ " and s.text(2, 1, 10).strip() == "",
+                        "the shell's prompt on a cleared screen")
+        return screen.centre(1, 3)  # what either window's cursor shape covers
 
     def check_cursor_shapes(self, t):
         self.at_prompt(t)

@@ -176,6 +176,11 @@ def classify(token):
     """The capability an escape sequence stands for, as (name, parameters), or None when the
     presenter does not make it."""
     kind, seq = token
+    if kind == "string":  # the cursor's colour (OSC 12, as terminfo's Cs) and its reset (Cr)
+        m = re.fullmatch(rb"\x1b\]12;#([0-9a-f]{6})\x07", seq)
+        if m:
+            return ("Cs", (int(m.group(1), 16),))
+        return ("Cr", ()) if seq == b"\x1b]112\x07" else None
     if kind == "esc":
         return {b"\x1b7": ("sc", ()), b"\x1b8": ("rc", ()), b"\x1b=": ("smkx", ()),
                 b"\x1b>": ("rmkx", ())}.get(seq)
@@ -208,6 +213,11 @@ def classify(token):
     return None
 
 
+def bells(data):
+    """How many bells `data` rings: BEL bytes of their own, not those that end a string."""
+    return sum(1 for t in tokens(data) if t == ("control", b"\x07"))
+
+
 def escape_sequences(data):
     return [t for t in tokens(data) if t[0] in ("csi", "esc", "string")]
 
@@ -217,9 +227,9 @@ def foreign(data):
     controls other than the bell, C1 controls and bytes that are not UTF-8."""
     bad = []
     for t in tokens(data):
-        if t[0] in ("csi", "esc") and classify(t) is None:
+        if t[0] in ("csi", "esc", "string") and classify(t) is None:
             bad.append(t)
-        elif t[0] in ("string", "c1", "bad"):
+        elif t[0] in ("c1", "bad"):
             bad.append(t)
         elif t[0] == "control" and t[1] != b"\x07":
             bad.append(t)
@@ -229,9 +239,12 @@ def foreign(data):
 class Entry:
     """What the terminfo entry of a TERM has: capability names and the number of colours."""
 
-    def __init__(self, term, inside_tmux=True):
+    def __init__(self, term, inside_tmux=True, screen=False):
         self.term = term
         self.inside_tmux = inside_tmux  # $TMUX set: the cursor shapes are tmux's own
+        # With inside_tmux, the multiplexer is GNU screen ($STY set), which passes DECSCUSR on as
+        # tmux does, but not the cursor's colour.
+        self.screen = screen
         out = subprocess.run(["infocmp", "-1x", term], capture_output=True, text=True,
                              check=True).stdout
         self.caps = {}
@@ -263,13 +276,27 @@ class Entry:
         return b""
 
     def string(self, name):
-        return self.caps[name].replace("\\E", "\x1b").encode()
+        """A string capability's bytes, its escapes (\\E, octal as \\007, ^X) undone."""
+        value = re.sub(r"\\([0-7]{3})", lambda m: chr(int(m.group(1), 8)), self.caps[name])
+        value = re.sub(r"\^([@-_])", lambda m: chr(ord(m.group(1)) - 64), value)
+        return value.replace("\\E", "\x1b").encode()
+
+    def cursor_colour_reset(self):
+        """The bytes that give the cursor its own colour back: the entry's Cr, or OSC 112 inside
+        tmux, which takes it whatever TERM says."""
+        if self.has("Cs") and self.has("Cr") and self.colours >= 8:
+            return self.string("Cr")
+        return b"\x1b]112\x07" if self.takes_osc_colour() else b""
+
+    def takes_osc_colour(self):
+        return self.inside_tmux and not self.screen and self.colours >= 8
 
     def reset(self):
         """What every end of the program leaves as its last bytes: the keypad in its normal mode
         again where the program had put it in its application mode."""
         keypad = self.string("rmkx") if self.has("rmkx") and self.has("smkx") else b""
-        return b"\x1b[0m" + self.default_cursor() + b"\x1b[?25h" + keypad
+        return (b"\x1b[0m" + self.default_cursor() + self.cursor_colour_reset() + b"\x1b[?25h" +
+                keypad)
 
     def ends_with_reset(self, data):
         """Whether the reset is the last thing the program wrote: only the pane shell's report of
@@ -316,6 +343,9 @@ class Entry:
         elif name == "Ss":
             if not self.has("Ss") and not self.inside_tmux:
                 missing.append("Ss")
+        elif name in ("Cs", "Cr"):
+            if not (self.has("Cs") and self.has("Cr")) and not self.takes_osc_colour():
+                missing.append(name)
         elif not self.has(name):
             missing.append(name)
         return missing

@@ -76,7 +76,8 @@ class TerminalModes(rs.WorkTest):
                 s.keys("IC")
                 s.wait_raw(lambda d: d.endswith(overwrite), "the overwrite cursor again")
                 rs.end_at_prompt(s)
-                self.assertTrue(s.raw().endswith(Entry(term, inside_tmux).reset()))
+                entry = Entry(term, inside_tmux, screen=env is in_screen)
+                self.assertTrue(s.raw().endswith(entry.reset()))
                 s.close()
 
     def test_inside_screen_on_terminals_without_decscusr(self):

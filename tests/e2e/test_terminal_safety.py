@@ -8,7 +8,7 @@ import tempfile
 import unittest
 
 import ranking_support as rs
-from terminal_bytes import Entry, RawSession, cp437_glyphs, foreign
+from terminal_bytes import Entry, RawSession, bells, cp437_glyphs, foreign
 
 ITEMS = [
     b"\x1b[2J\x1b[H cleared?",                # erase the screen and home the cursor
@@ -101,9 +101,9 @@ class HostileItems(unittest.TestCase):
                 # One bell for each bell byte printed. Item k (from 0) is printed in the B row k
                 # times, in the A row once (the last item never), and once in the listing.
                 n = len(ITEMS)
-                bells = sum(item.count(b"\x07") * (k + (k < n - 1) + 1)
-                            for k, item in enumerate(ITEMS))
-                self.assertEqual(raw.count(b"\x07"), bells)
+                rung = sum(item.count(b"\x07") * (k + (k < n - 1) + 1)
+                           for k, item in enumerate(ITEMS))
+                self.assertEqual(bells(raw), rung)
                 self.assertTrue(raw.endswith(entry.reset()))
                 # An item's sequence that happened to be one the presenter also makes would pass
                 # the check above; the screens say it was not written, and so does this: the only
