@@ -85,7 +85,9 @@ class StopAndContinue(rs.WorkTest):
         shell.type("fg")
         shell.keys("Enter")
         wait(lambda: not stopped(program), "fg did not continue the program")
-        shell.wait_for("Freely Distributed")
+        # Drawn again over what the shell wrote meanwhile.
+        shell.wait_until(lambda rows: "Freely Distributed" in rows[7] and
+                         not any("Stopped" in r or "fg" in r for r in rows), "the redrawn pair")
         wait(lambda: shell.tty_settings() == raw, "the program did not take raw mode back")
         shell.type("b")  # no Enter: the next pair comes at once
         shell.wait_until(lambda rows: "Cherry" in rows[19], "the second pair")
