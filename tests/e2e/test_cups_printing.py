@@ -274,7 +274,7 @@ class CupsPrinting(rs.WorkTest):
                      "this machine has a printer device, which LPT1 would use before lp")
     def test_the_default_destination_gets_utf8_and_prints_every_line_and_no_blank_sheet(self):
         printer = self.cups.add_queue("dsdesk", TEXT_MODEL)
-        subprocess.run(["lpadmin", "-d", "dsdesk"], env=self.cups.env, check=True)
+        subprocess.run([LPADMIN, "-d", "dsdesk"], env=self.cups.env, check=True)
         # Code page 437's middle dot, degree sign and no-break space: a byte from 0xF8 up, which
         # a queue that reads UTF-8 would take for the start of a character and lose lines to.
         pc_items = ["WALL\xfaE", "20\xf8C", "no\xffbreak"] + [f"Item {k:02d}" for k in range(1, 58)]
