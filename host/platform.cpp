@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,8 @@
 #include <sys/sysmacros.h>
 #define DUELSORT_LINUX_INTERFACES 1
 #endif
+
+extern char** environ;
 
 namespace duelsort {
 namespace {
@@ -148,27 +152,123 @@ void report_printer_faults([[maybe_unused]] int fd) {
 #endif
 }
 
-void close_descriptors_from([[maybe_unused]] posix_spawn_file_actions_t& actions,
-                            [[maybe_unused]] int lowest) {
-#if defined(DUELSORT_HAVE_SPAWN_CLOSEFROM)
-  ::posix_spawn_file_actions_addclosefrom_np(&actions, lowest);
-#else
-  // Those that close on exec go by themselves; each other one open now is closed in the child.
-  // The program's own are far below the bound; it keeps a huge limit from costing seconds.
+namespace {
+
+// The highest descriptor a child could have inherited, plus one; a huge limit is capped, as the
+// program's own are far below the cap and looking at each one up to it would cost seconds.
+[[maybe_unused]] int descriptor_bound() {
   constexpr long kHighestLooked = 1 << 16;
   const long limit = std::min(::sysconf(_SC_OPEN_MAX), kHighestLooked);
-  for (int fd = lowest; fd < (limit > 0 ? limit : 1024); ++fd) {
+  return static_cast<int>(limit > 0 ? limit : 1024);
+}
+
+#if defined(POSIX_SPAWN_SETSID) && !defined(DUELSORT_PORTABLE)
+
+int spawn_with_setsid(const char* path, char* const argv[], int input, int errors, pid_t& pid) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, errors, 2);
+#if defined(DUELSORT_HAVE_SPAWN_CLOSEFROM)
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#else
+  // Those that close on exec go by themselves; each other one open now is closed in the child.
+  for (int fd = 3, bound = descriptor_bound(); fd < bound; ++fd) {
     const int flags = ::fcntl(fd, F_GETFD);
     if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ::posix_spawn_file_actions_addclose(&actions, fd);
   }
 #endif
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(
+      &attributes,
+      static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID));
+  const int error = ::posix_spawn(&pid, path, &actions, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return error;
 }
 
-short own_session_spawn_flag() {
-#if defined(POSIX_SPAWN_SETSID) && !defined(DUELSORT_PORTABLE)
-  return POSIX_SPAWN_SETSID;
 #else
-  return POSIX_SPAWN_SETPGROUP;
+
+// The child's part, between fork and exec: only async-signal-safe calls. Any failure is written
+// to `report` (which closes on exec, so a successful exec leaves it empty) and ends the child.
+[[noreturn]] void become_command(const char* path, char* const argv[], int input, int errors,
+                                 int report, int bound) {
+  int error = 0;
+  if (::setsid() < 0) {
+    error = errno;
+  } else {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::dup2(input, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(errors, 2) < 0) {
+      error = errno;
+    } else {
+      for (int fd = 3; fd < bound; ++fd) {
+        if (fd != report) ::close(fd);
+      }
+      struct sigaction plain {};
+      plain.sa_handler = SIG_DFL;
+      sigemptyset(&plain.sa_mask);
+      for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &plain, nullptr);  // some refuse
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      ::execve(path, argv, environ);
+      error = errno;
+    }
+  }
+  [[maybe_unused]] const ssize_t ignored = ::write(report, &error, sizeof error);
+  ::_exit(127);
+}
+
+int fork_with_setsid(const char* path, char* const argv[], int input, int errors, pid_t& pid) {
+  int report[2];
+  if (const int error = make_pipe(report, false); error != 0) return error;
+  const int bound = descriptor_bound();
+  // No handler of ours may run in the child before it has put every signal back to default.
+  sigset_t all, saved;
+  sigfillset(&all);
+  ::sigprocmask(SIG_SETMASK, &all, &saved);
+  const pid_t child = ::fork();
+  if (child == 0) become_command(path, argv, input, errors, report[1], bound);
+  const int fork_error = child < 0 ? errno : 0;
+  ::sigprocmask(SIG_SETMASK, &saved, nullptr);
+  ::close(report[1]);
+  if (fork_error != 0) {
+    ::close(report[0]);
+    return fork_error;
+  }
+  int error = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(report[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof error)) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return error != 0 ? error : ECHILD;
+  }
+  pid = child;
+  return 0;
+}
+
+#endif
+
+}  // namespace
+
+int spawn_in_own_session(const char* path, char* const argv[], int input, int errors, pid_t& pid) {
+#if defined(POSIX_SPAWN_SETSID) && !defined(DUELSORT_PORTABLE)
+  return spawn_with_setsid(path, argv, input, errors, pid);
+#else
+  return fork_with_setsid(path, argv, input, errors, pid);
 #endif
 }
 
@@ -179,6 +279,24 @@ short own_session_spawn_flag() {
 #include <term.h>
 
 namespace duelsort {
+
+// ncurses before 5.8 (macOS has 5.7) declares the names and the entry's name `char*`, later ones
+// `const char*`; a `char*` goes to either. The calls do not write through them.
+int terminfo_setup(const char* term, int fd, int* status) {
+  return ::setupterm(const_cast<char*>(term), fd, status);
+}
+
+const char* terminfo_string_value(const char* name) {
+  return ::tigetstr(const_cast<char*>(name));
+}
+
+int terminfo_number(const char* name) {
+  return ::tigetnum(const_cast<char*>(name));
+}
+
+int terminfo_flag(const char* name) {
+  return ::tigetflag(const_cast<char*>(name));
+}
 
 std::string terminfo_with_parameter(const std::string& capability, int value) {
 #if defined(DUELSORT_HAVE_TIPARM)

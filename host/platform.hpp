@@ -4,7 +4,6 @@
 // found by the build (cmake/Platform.cmake) or by the system's own macros.
 #pragma once
 
-#include <spawn.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -70,12 +69,21 @@ int last_realtime_signal();
 // them, where the driver can; nothing for any other descriptor.
 void report_printer_faults(int fd);
 
-// A spawned command gets no descriptor of ours from `lowest` up, not even one opened without
-// close-on-exec (posix_spawn's closefrom action, or a close action for each such descriptor).
-void close_descriptors_from(posix_spawn_file_actions_t& actions, int lowest);
-// The posix_spawn flag that starts a command in a session of its own, without a controlling
-// terminal; where there is none, in a process group of its own (the attributes' group 0).
-short own_session_spawn_flag();
+// Starts `path` with `argv` and the environment in a session of its own, so that it has no
+// controlling terminal and can neither write on the screen nor stop on the keyboard: `input` as its
+// standard input, /dev/null as its standard output, `errors` as its standard error, no other
+// descriptor of ours (not even one opened without close-on-exec), every signal at its default and
+// none blocked. posix_spawn with POSIX_SPAWN_SETSID where the system has it, else fork, setsid and
+// exec. 0 with the child's id in `pid` (its process group and session have that id too), or errno.
+int spawn_in_own_session(const char* path, char* const argv[], int input, int errors, pid_t& pid);
+
+// terminfo's calls, taking const names whatever the curses headers declare. Each lookup needs
+// setupterm (terminfo_setup) first; each gives what its call gives: a string, nullptr for a name
+// the entry lacks and (char*)-1 for one that is no string; a number, -1 or -2; a flag, 1, 0 or -1.
+int terminfo_setup(const char* term, int fd, int* status);
+const char* terminfo_string_value(const char* name);
+int terminfo_number(const char* name);
+int terminfo_flag(const char* name);
 
 // A terminfo string capability with its one parameter filled in (tiparm, or tparm where ncurses
 // is older); "" when it cannot be. Needs setupterm first.

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -23,8 +22,6 @@
 #include "host/settings.hpp"
 #include "host/signals.hpp"
 #include "host/terminal_profile.hpp"
-
-extern char** environ;
 
 namespace duelsort {
 namespace {
@@ -181,33 +178,13 @@ int Printer::start_command(const std::string& command) {
   File errors_read(ends[0]);
   File errors_write(ends[1]);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, read_end.fd(), 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, errors_write.fd(), 2);
-  // Nothing else of ours reaches the command, the terminal least of all.
-  close_descriptors_from(actions, 3);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  // Its own session has no controlling terminal: it cannot reach the screen.
-  const short spawn_flags =
-      static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | own_session_spawn_flag());
-  posix_spawnattr_setflags(&attributes, spawn_flags);
-
+  // Its own session has no controlling terminal: it cannot reach the screen or the keyboard.
   char sh[] = "sh";
   char dash_c[] = "-c";
   std::string text = command;
   char* argv[] = {sh, dash_c, text.data(), nullptr};
   pid_t pid = -1;
-  const int error = posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
+  const int error = spawn_in_own_session("/bin/sh", argv, read_end.fd(), errors_write.fd(), pid);
   if (error != 0) return error;
   command_ = pid;
   command_text_ = command;
