@@ -270,7 +270,7 @@ bool wait_for_fd(int fd, short events, std::chrono::milliseconds timeout) {
 
 bool wait_for_fds(std::span<pollfd> watched, std::chrono::milliseconds timeout) {
   using std::chrono::steady_clock;
-  const auto count = std::min(watched.size(), kMostWatched);
+  const auto count = static_cast<nfds_t>(std::min(watched.size(), kMostWatched));
   for (pollfd& entry : watched) entry.revents = 0;
   if (g_terminating != 0) return ::poll(watched.data(), count, 0) > 0;
   const auto deadline = steady_clock::now() + timeout;

@@ -38,7 +38,7 @@ namespace duelsort {
 namespace {
 
 std::string terminfo_string(const char* name) {
-  const char* value = tigetstr(const_cast<char*>(name));
+  const char* value = terminfo_string_value(name);
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
   return value;
 }
@@ -125,10 +125,10 @@ void read_cursor_colour(TerminalProfile& p) {
 bool read_entry(TerminalProfile& p, int fd, const char* term, bool no_colour,
                 Multiplexer multiplexer) {
   int status = 0;
-  if (setupterm(term, fd, &status) != 0) return false;
+  if (terminfo_setup(term, fd, &status) != 0) return false;
   // An entry without colours (vt220 and its kind), or a user who wants none, gets bold, blink
   // and reverse video only, as far as the entry has them.
-  if (no_colour || tigetnum(const_cast<char*>("colors")) < 8) {
+  if (no_colour || terminfo_number("colors") < 8) {
     p.colours = ColourMode::mono;
     p.mono_bold = !terminfo_string("bold").empty();
     p.mono_reverse = !terminfo_string("rev").empty();
@@ -138,7 +138,7 @@ bool read_entry(TerminalProfile& p, int fd, const char* term, bool no_colour,
   if (p.colours != ColourMode::mono) read_cursor_colour(p);
   p.erase_characters = terminfo_string("ech") == "\x1b[%p1%dX";
   p.erase_line = terminfo_string("el") == "\x1b[K";
-  p.back_colour_erase = tigetflag(const_cast<char*>("bce")) > 0;
+  p.back_colour_erase = terminfo_flag("bce") > 0;
   // Only a mode that can be turned off again is turned on.
   if (const std::string off = terminfo_string("rmkx"); !off.empty()) {
     p.keypad_on = terminfo_string("smkx");

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "host/platform.hpp"
 #include "host/roomy_stack.hpp"
 
 namespace duelsort {
@@ -74,8 +75,8 @@ namespace {
 
 void add_capability(std::vector<std::pair<std::string, TermInput>>& out, const std::string& name,
                     TermInput input) {
-  char* value = tigetstr(name.c_str());
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
+  const char* value = terminfo_string_value(name.c_str());
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return;
   const std::string sequence(value);
   if (sequence.size() >= 2 && sequence[0] == '\x1b') {
     out.emplace_back(sequence, input);
@@ -87,7 +88,7 @@ void read_keys(const char* term, std::vector<std::pair<std::string, TermInput>>&
   // Another part of the program may hold a terminal entry of its own: keep it current.
   TERMINAL* const previous = cur_term;
   int status = 0;
-  if (setupterm(const_cast<char*>(term), -1, &status) != 0) {  // 0 is OK
+  if (terminfo_setup(term, -1, &status) != 0) {  // 0 is OK
     if (previous != nullptr) set_curterm(previous);
     return;
   }
