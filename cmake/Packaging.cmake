@@ -42,13 +42,10 @@ add_custom_target(duelsort_docs
   DEPENDS ${DUELSORT_DOC_DIR}/duelsort.1.gz ${DUELSORT_DOC_DIR}/changelog.gz)
 add_dependencies(duelsort duelsort_docs)
 
-# Debian's hardening for the optimised program: checked string and memory calls, and relocations
-# resolved and made read-only at start, where the linker takes ELF's -z options (GNU ld, gold,
-# lld; not the linker of macOS). Sanitizer and fuzz builds do without.
+# The rest of Debian's hardening (the compile side is in BuildFlags.cmake): relocations resolved
+# and made read-only at start, where the linker takes ELF's -z options (GNU ld, gold, lld; not the
+# linker of macOS). Sanitizer and fuzz builds do without.
 if(NOT DUELSORT_SANITIZE AND NOT DUELSORT_FUZZ)
-  foreach(config RELEASE RELWITHDEBINFO MINSIZEREL)
-    string(APPEND CMAKE_CXX_FLAGS_${config} " -D_FORTIFY_SOURCE=2")
-  endforeach()
   include(CheckLinkerFlag)
   check_linker_flag(CXX "LINKER:-z,relro,-z,now" DUELSORT_LINKER_TAKES_RELRO)
   if(DUELSORT_LINKER_TAKES_RELRO)
@@ -107,6 +104,22 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The package is labelled with the architecture the program was built for, which is the build
+# machine's only in a native build: dpkg's name for the compiler's target (its multiarch
+# directory, else what it says it makes), or dpkg's own architecture where neither is known.
+set(target "${CMAKE_LIBRARY_ARCHITECTURE}")
+if(NOT target)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine OUTPUT_VARIABLE target
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+find_program(DPKG_ARCHITECTURE_EXECUTABLE dpkg-architecture)
+if(target AND DPKG_ARCHITECTURE_EXECUTABLE)
+  execute_process(COMMAND ${DPKG_ARCHITECTURE_EXECUTABLE} -t ${target} -qDEB_HOST_ARCH
+    OUTPUT_VARIABLE architecture OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(architecture)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${architecture})
+  endif()
+endif()
 # The default printer is the spooler's lp, so the spooler's client is suggested.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS cups-client)
 # DUELSORT_MAINTAINER defaults to the changelog's signature, a placeholder address at example.org:
