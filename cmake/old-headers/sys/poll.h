@@ -1,0 +1,2 @@
+/* The same as <poll.h> here. */
+#include <poll.h>
