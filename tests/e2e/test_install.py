@@ -1,6 +1,7 @@
 """What `make install` and `make package` put in place: a stripped program that runs, its manual page
 compressed as Debian keeps pages, the changelog, the copyright file and the example list; the
-uninstall step removes all of it; the Debian package holds the same, with its metadata right."""
+uninstall step removes all of it; the Debian package holds the same, with its metadata right, the
+program hardened as Debian hardens, and the same bytes from any two build directories."""
 
 import gzip
 import os
@@ -43,6 +44,18 @@ def run(*args, **kwargs):
 def files_under(root):
     return sorted(os.path.relpath(os.path.join(d, f), root)
                   for d, _, names in os.walk(root) for f in names)
+
+
+# dpkg's names for the ELF machines the program is built for.
+DEBIAN_ARCHITECTURES = {"Advanced Micro Devices X86-64": "amd64", "Intel 80386": "i386",
+                        "AArch64": "arm64", "ARM": "armhf", "IBM S/390": "s390x",
+                        "PowerPC64": "ppc64el", "RISC-V": "riscv64"}
+
+
+def architecture(program):
+    """dpkg's name for the architecture `program` is built for."""
+    machine = re.search(r"Machine:\s+(.+)", run("readelf", "-h", program).stdout).group(1)
+    return DEBIAN_ARCHITECTURES[machine.strip()]
 
 
 def sections(program):
@@ -175,7 +188,7 @@ class Install(Installed):
                      "dpkg-deb and cpack are needed to build the package")
 class Package(Installed):
     def test_the_package_has_its_metadata_and_installs_and_runs(self):
-        arch = run("dpkg", "--print-architecture").stdout.strip()
+        arch = architecture(harness.BIN)  # the program's, which a cross build's machine is not
         with tempfile.TemporaryDirectory(prefix="duelsort-package-") as scratch:
             out = os.path.join(scratch, "out")
             run("cpack", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-B", out,
@@ -216,6 +229,8 @@ class Package(Installed):
             work = os.path.join(scratch, "work")
             os.mkdir(work)
             self.check_runs_in_a_terminal(os.path.join(usr, PROGRAM), work)
+            with self.subTest("hardened as Debian hardens"):
+                self.check_hardening(os.path.join(usr, PROGRAM))
 
             with self.subTest("dpkg installs and removes the package"):
                 if os.geteuid() != 0:
@@ -224,6 +239,24 @@ class Package(Installed):
                     print(f"\nskipped: {reason}", file=sys.stderr)
                     self.skipTest(reason)
                 self.install_with_dpkg(deb, depends, os.path.join(scratch, "dpkg-root"))
+
+    def check_hardening(self, program):
+        """hardening-check finds every protection: PIE, the stack protector, FORTIFY, RELRO,
+        immediate binding, stack-clash probes (or no frame that needs them), and CET where the C
+        library's start files carry it (without them no program linked here can have it)."""
+        if not shutil.which("hardening-check"):
+            self.skipTest("hardening-check is needed (devscripts)")
+        options = []
+        if architecture(program) in ("amd64", "i386") and not start_files_have_cet():
+            options.append("--nocfprotection")
+            print("\nhardening-check --nocfprotection: this C library's start files have no "
+                  "CET property, so no program linked with them has it", file=sys.stderr)
+        checked = subprocess.run(["hardening-check", *options, program], capture_output=True,
+                                 text=True)
+        print("\n" + checked.stdout, file=sys.stderr)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        for line in checked.stdout.splitlines()[1:]:
+            self.assertRegex(line, r": (yes|unknown, no -fstack-clash|no, not found! \(ignored\))")
 
     def install_with_dpkg(self, deb, depends, root):
         """dpkg installs and removes the package in a root of its own, its dependencies checked
@@ -249,6 +282,63 @@ class Package(Installed):
         self.check_tree(usr)
         run(*dpkg, "--purge", "duelsort")
         self.assertEqual(files_under(usr), [])
+
+
+def start_files_have_cet():
+    """Whether the C library's start file that a program links has x86's IBT and SHSTK note."""
+    compiler = cached("CMAKE_CXX_COMPILER")
+    start = run(compiler, "-print-file-name=Scrt1.o").stdout.strip()
+    notes = run("readelf", "-n", start).stdout
+    return "IBT" in notes and "SHSTK" in notes
+
+
+@unittest.skipUnless(shutil.which("dpkg-deb") and shutil.which("cpack"),
+                     "dpkg-deb and cpack are needed to build the package")
+class Reproducible(Installed):
+    EPOCH = 1798761600  # 2027-01-01 00:00:00 UTC
+
+    def build_package(self, root):
+        """Configures and builds a copy of the sources under `root` as this build was configured,
+        in a build directory inside it, and packs it; the package's path."""
+        source = os.path.join(root, "source")
+        shutil.copytree(SOURCE, source, symlinks=True, ignore=lambda d, names: [
+            n for n in names if d == SOURCE and (n.startswith("build") or n == ".git")])
+        build = os.path.join(source, "build")
+        configure = ["cmake", "-S", source, "-B", build, "-G", "Ninja", "-DBUILD_TESTING=OFF",
+                     "-DCMAKE_BUILD_TYPE=" + cached("CMAKE_BUILD_TYPE"),
+                     "-DCMAKE_CXX_COMPILER=" + cached("CMAKE_CXX_COMPILER"),
+                     "-DCMAKE_CXX_FLAGS=" + cached("CMAKE_CXX_FLAGS")]
+        with open(CACHE) as f:
+            toolchain = re.search(r"^CMAKE_TOOLCHAIN_FILE:\w+=(.*)$", f.read(), re.M)
+        if toolchain:
+            configure.append("-DCMAKE_TOOLCHAIN_FILE=" + toolchain.group(1).replace(SOURCE, source))
+        env = dict(os.environ, SOURCE_DATE_EPOCH=str(self.EPOCH))
+        run(*configure, env=env)
+        jobs = str(max(2, (os.cpu_count() or 2) // 2))
+        run("cmake", "--build", build, "-j", jobs, "--target", "duelsort", env=env)
+        out = os.path.join(root, "out")
+        run("cpack", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", out, cwd=build,
+            env=env)
+        (deb,) = [os.path.join(out, n) for n in os.listdir(out) if n.endswith(".deb")]
+        return deb
+
+    def test_two_build_directories_give_the_same_package(self):
+        with tempfile.TemporaryDirectory(prefix="duelsort-a-") as first, \
+                tempfile.TemporaryDirectory(prefix="duelsort-reproduced-b-") as second:
+            one = self.build_package(first)
+            other = self.build_package(os.path.join(second, "deeper"))
+            with open(one, "rb") as f, open(other, "rb") as g:
+                same = f.read() == g.read()
+            self.assertTrue(same, f"{one} and {other} differ")
+            # SOURCE_DATE_EPOCH is every file's time, and no build path is left in the program.
+            for entry in run("dpkg-deb", "-c", one).stdout.splitlines():
+                self.assertIn(" 2027-01-01 00:00 ", entry)
+            root = os.path.join(first, "root")
+            run("dpkg-deb", "-x", one, root)
+            with open(os.path.join(root, "usr", PROGRAM), "rb") as f:
+                program = f.read()
+            for path in (first, second):
+                self.assertNotIn(os.path.realpath(path).encode(), program)
 
 
 if __name__ == "__main__":
