@@ -246,6 +246,10 @@ class Package(Installed):
         library's start files carry it (without them no program linked here can have it)."""
         if not shutil.which("hardening-check"):
             self.skipTest("hardening-check is needed (devscripts)")
+        if "ON" in (cached("DUELSORT_SANITIZE"), cached("DUELSORT_FUZZ")):
+            self.skipTest("sanitizer and fuzz builds are instrumented instead of hardened")
+        if cached("CMAKE_BUILD_TYPE") in ("", "Debug"):
+            self.skipTest("an unoptimised build has no FORTIFY: hardening is for the optimised")
         options = []
         if architecture(program) in ("amd64", "i386") and not start_files_have_cet():
             options.append("--nocfprotection")

@@ -157,7 +157,9 @@ class WideNumbers(unittest.TestCase):
         rs.write_list(work, "colours.txt", ITEMS)
         printed = os.path.join(work, "printed")  # the printer's page header has the date
         env = {"LD_PRELOAD": FAKETIME_LIBRARY, "FAKETIME": "@2040-02-29 12:00:00",
-               "FAKETIME_DONT_RESET": "1", "TZ": "UTC", "DUELSORT_LPT1": printed}
+               "FAKETIME_DONT_RESET": "1", "TZ": "UTC", "DUELSORT_LPT1": printed,
+               # A sanitizer build's runtime then takes the preloaded library ahead of it.
+               "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"}
         with Session(cwd=work, env=env) as s:
             rs.start_list(s, "colours.txt")
             s.wait_until(first_pair, "the first pair")
