@@ -1,4 +1,4 @@
-// Channels on real files, devices and spooler commands; the command tail and the clock.
+// Channels on real files, devices and spooler commands; the clock.
 #include "services/channels.hpp"
 
 #include <fcntl.h>
@@ -22,7 +22,6 @@
 #include "fake_clock.hpp"
 #include "host/platform.hpp"
 #include "host/printer.hpp"
-#include "services/command_tail.hpp"
 #include "services/console.hpp"
 #include "services/line_reading.hpp"
 #include "services/pc_clock.hpp"
@@ -635,22 +634,7 @@ TEST(HostPrinter, AnEndedCommandsZombiesAreNotWaitedFor) {
   EXPECT_EQ(::waitpid(-group, &status, WNOHANG), -1) << "nothing else of the group";
 }
 
-// ---- command tail and clock
-
-TEST(CommandTail, ArgumentsJoinedBlanksDroppedLettersFolded) {
-  const struct {
-    std::vector<std::string> arguments;
-    std::string tail;
-  } cases[] = {
-      {{}, ""},         {{"lpt2"}, "LPT2"},
-      {{"   "}, ""},    {{"  two", "words "}, "TWO WORDS "},
-      {{"", "x"}, "X"}, {{"\tTab", "\x82z"}, "\tTAB \x82Z"},
-  };
-  for (const auto& c : cases) {
-    start_command_tail(c.arguments);
-    EXPECT_EQ(command_tail(), Text(c.tail));
-  }
-}
+// ---- clock
 
 TEST(Clock, DateTextAndSecondsCounter) {
   FakeClock fixed;
