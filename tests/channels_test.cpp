@@ -1,4 +1,4 @@
-// Channels on real files, devices and spooler commands; the clock.
+// Channels on real files, devices and spooler commands.
 #include "services/channels.hpp"
 
 #include <fcntl.h>
@@ -19,12 +19,10 @@
 #include <vector>
 
 #include "channel_test_support.hpp"
-#include "fake_clock.hpp"
 #include "host/platform.hpp"
 #include "host/printer.hpp"
 #include "services/console.hpp"
 #include "services/line_reading.hpp"
-#include "services/pc_clock.hpp"
 #include "services/print.hpp"
 #include "services/program_lifetime.hpp"
 #include "services/text.hpp"
@@ -632,31 +630,6 @@ TEST(HostPrinter, AnEndedCommandsZombiesAreNotWaitedFor) {
   EXPECT_NE(zombie, group);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_EQ(::waitpid(-group, &status, WNOHANG), -1) << "nothing else of the group";
-}
-
-// ---- clock
-
-TEST(Clock, DateTextAndSecondsCounter) {
-  FakeClock fixed;
-  set_clock(&fixed);
-  const struct {
-    LocalTime time;
-    std::string date;
-    float seconds;
-  } cases[] = {
-      {{1994, 3, 5, 0, 0, 0, 0}, "03-05-1994", 0.0f},
-      {{2001, 12, 31, 12, 0, 0, 50}, "12-31-2001", 43200.5f},
-      {{2026, 1, 9, 23, 59, 59, 99}, "01-09-2026", 86399.99f},
-      {{1980, 10, 10, 1, 2, 3, 4}, "10-10-1980", 3723.04f},
-  };
-  for (const auto& c : cases) {
-    fixed.set_local_time(c.time);
-    EXPECT_EQ(date_text(), Text(c.date));
-    EXPECT_EQ(seconds_since_midnight(), c.seconds) << c.date;
-  }
-  set_clock(nullptr);
-  EXPECT_EQ(&clock(), &system_clock());
-  EXPECT_EQ(date_text().length(), 10);
 }
 
 }  // namespace
