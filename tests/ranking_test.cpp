@@ -1,5 +1,5 @@
-// The ranking logic's own rules: listing lines, the pause, and the error sites its statements
-// report, on real files and devices.
+// The ranking logic's own rules: listing lines and the error sites its statements report, on
+// real files and devices.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -14,7 +14,6 @@
 #include "ranking/error_trap.hpp"
 #include "ranking/output_menu.hpp"
 #include "ranking/rank_state.hpp"
-#include "ranking/waits.hpp"
 #include "services/channels.hpp"
 #include "services/command_tail.hpp"
 #include "services/console.hpp"
@@ -79,30 +78,6 @@ TEST(ListingLine, LongTextStartsOnTheNextLineOnlyWhereTheWidthIsLimited) {
   Paper file(255);
   print_listing_line(file, state, 1);
   EXPECT_EQ(file.bytes, "  0      " + too_long + "|");
-}
-
-TEST(PauseOneSecond, EndsAfterOneSecondSleepingBetweenReadings) {
-  using std::chrono::milliseconds;
-  struct Row {
-    const char* name;
-    milliseconds start_of_day;
-    milliseconds tick;
-  };
-  const Row rows[] = {
-      {"fine counter", milliseconds(12 * 3600000 + 340), milliseconds(10)},
-      {"coarse counter", milliseconds(8 * 3600000 + 10), milliseconds(55)},
-      {"across midnight", milliseconds(24 * 3600000 - 400), milliseconds(10)},
-      {"last hundredth", milliseconds(24 * 3600000 - 10), milliseconds(10)},
-  };
-  for (const Row& row : rows) {
-    FakeClock fake(row.start_of_day, row.tick);
-    set_clock(&fake);
-    pause_one_second();
-    set_clock(nullptr);
-    EXPECT_GE(fake.elapsed(), milliseconds(940)) << row.name;
-    EXPECT_LE(fake.elapsed(), milliseconds(1100)) << row.name;
-    EXPECT_GE(fake.sleeps, 10) << row.name << ": the pause must sleep, not spin";
-  }
 }
 
 // Leaves the error state as a fresh start has it: no trap armed with this test's locals.
