@@ -1,24 +1,16 @@
 // The ranking logic's error handler: where each error number and site sends the program.
+#include "ranking/error_trap.hpp"
+
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "fake_clock.hpp"
 #include "fresh_error_state.hpp"
-#include "ranking/error_trap.hpp"
-#include "ranking/output_menu.hpp"
 #include "ranking/rank_state.hpp"
-#include "services/channels.hpp"
-#include "services/command_tail.hpp"
 #include "services/console.hpp"
 #include "services/pc_clock.hpp"
-#include "services/print.hpp"
 #include "services/program_lifetime.hpp"
 #include "services/runtime_errors.hpp"
 
