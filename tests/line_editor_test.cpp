@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_hosts.hpp"
 #include "scripted_keys.hpp"
 #include "services/console.hpp"
 #include "services/keyboard.hpp"
@@ -14,18 +15,6 @@
 
 namespace duelsort {
 namespace {
-
-// A display that shows nothing but notes the bells and every screen presented.
-struct RecordingDisplay final : Display {
-  void present(const ScreenState& screen) override {
-    shapes.push_back(screen.cursor);
-    frames.push_back(screen);
-  }
-  void bell(const ScreenState&) override { ++bells; }
-  int bells = 0;
-  std::vector<CursorShape> shapes;
-  std::vector<ScreenState> frames;
-};
 
 // The ends print through the console, as they do when standard output is the terminal.
 struct ConsoleLifetimeHost final : LifetimeHost {
@@ -226,7 +215,7 @@ TEST_F(LineEditor, ShowsTheCursorShapeOnlyWhileWaiting) {
   // The first key was already waiting: no wait, no cursor.
   const std::vector<CursorShape> want = {CursorShape::underline, CursorShape::block,
                                          CursorShape::block};
-  EXPECT_EQ(display.shapes, want);
+  EXPECT_EQ(display.shapes(), want);
   EXPECT_EQ(console().cursor, CursorShape::hidden);
 }
 
