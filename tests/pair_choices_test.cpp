@@ -9,20 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "fake_hosts.hpp"
 #include "scripted_keys.hpp"
 #include "services/console.hpp"
 #include "services/keyboard.hpp"
 
 namespace duelsort {
 namespace {
-
-// Keeps the screen of every present: one a key wait.
-class Snapshots final : public Display {
- public:
-  void present(const ScreenState& screen) override { shots.push_back(screen); }
-  void bell(const ScreenState&) override {}
-  std::vector<ScreenState> shots;
-};
 
 std::string row_text(const ScreenState& screen, int row, int first, int last) {
   std::string text;
@@ -60,7 +53,7 @@ class PairLoop : public ::testing::Test {
   }
 
   RankState state;
-  Snapshots display;
+  RecordingDisplay display;  // a screen at every present: one a key wait
   ScriptedKeys keys;
 };
 
@@ -70,19 +63,19 @@ TEST_F(PairLoop, TheProgressRowCountsThePairOnTheScreenAndUndoTakesItBack) {
   keys.type("\bAAAAAAAAA\bBA");
   run_pair_choices(state, {PairOrder::full, true, true});
   const std::vector<int> pair_shown{1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 9, 10};
-  ASSERT_EQ(display.shots.size(), pair_shown.size());
+  ASSERT_EQ(display.frames.size(), pair_shown.size());
   for (size_t k = 0; k < pair_shown.size(); ++k) {
     if (k == 1) continue;
-    expect_progress(display.shots[k], "Pair " + std::to_string(pair_shown[k]) + " of 10");
+    expect_progress(display.frames[k], "Pair " + std::to_string(pair_shown[k]) + " of 10");
   }
   // The rejected Backspace blanked its five cells of row 15 and left the cursor under them.
-  EXPECT_EQ(display.shots[1].cells, display.shots[0].cells);
-  EXPECT_EQ(display.shots[1].row, 16);
-  EXPECT_EQ(display.shots[1].column, 1);
+  EXPECT_EQ(display.frames[1].cells, display.frames[0].cells);
+  EXPECT_EQ(display.frames[1].row, 16);
+  EXPECT_EQ(display.frames[1].column, 1);
   // The pair taken back comes again as it first came, a shorter count in the same place.
-  EXPECT_EQ(display.shots[11].cells, display.shots[9].cells);
-  EXPECT_EQ(row_text(display.shots[11], 18, 15, 20), "cherry");
-  EXPECT_EQ(row_text(display.shots[11], 20, 15, 19), "elder");
+  EXPECT_EQ(display.frames[11].cells, display.frames[9].cells);
+  EXPECT_EQ(row_text(display.frames[11], 18, 15, 20), "cherry");
+  EXPECT_EQ(row_text(display.frames[11], 20, 15, 19), "elder");
   // Eight A, then B for (cherry, elder) and A for (date, elder).
   const std::vector<float> tallies(state.tallies.begin() + 1, state.tallies.begin() + 6);
   EXPECT_EQ(tallies, (std::vector<float>{4, 3, 1, 1, 1}));
@@ -110,9 +103,9 @@ TEST_F(PairLoop, TheFewestOrderCountsToItsWorstCaseAndTalliesTheItemsBelow) {
   HiddenOrderUser user("abcde");
   attach_key_source(&user, true);
   run_pair_choices(state, {PairOrder::fewest, true, false});
-  ASSERT_LE(display.shots.size(), 7u) << "at most 7 answers for 5 items";
-  for (size_t k = 0; k < display.shots.size(); ++k) {
-    expect_progress(display.shots[k], "Pair " + std::to_string(k + 1) + " of at most 7");
+  ASSERT_LE(display.frames.size(), 7u) << "at most 7 answers for 5 items";
+  for (size_t k = 0; k < display.frames.size(); ++k) {
+    expect_progress(display.frames[k], "Pair " + std::to_string(k + 1) + " of at most 7");
   }
   const std::vector<float> tallies(state.tallies.begin() + 1, state.tallies.begin() + 6);
   EXPECT_EQ(tallies, (std::vector<float>{0, 3, 1, 4, 2}));
