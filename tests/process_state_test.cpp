@@ -13,6 +13,7 @@
 
 #include "channel_test_support.hpp"
 #include "fake_clock.hpp"
+#include "fake_hosts.hpp"
 #include "scripted_keys.hpp"
 #include "services/answer_journal.hpp"
 #include "services/channels.hpp"
@@ -123,12 +124,6 @@ const bool kRegistered = [] {
   return true;
 }();
 
-struct CountingDisplay final : Display {
-  void present(const ScreenState&) override { ++presents; }
-  void bell(const ScreenState&) override {}
-  int presents = 0;
-};
-
 struct CountingHost final : LifetimeHost {
   void write_message(std::string_view) override { ++uses; }
   void write_message_line_end() override { ++uses; }
@@ -153,7 +148,7 @@ TEST(ProcessState, AResetLeavesEveryPieceAsAFreshProcessHasIt) {
   FakeClock fake;
   set_clock(&fake);
 
-  CountingDisplay display;
+  RecordingDisplay display;
   attach_display(&display);
   set_cursor(7, 9);
   set_colours(14, 1);
@@ -188,7 +183,7 @@ TEST(ProcessState, AResetLeavesEveryPieceAsAFreshProcessHasIt) {
   record_answer('A');
   ASSERT_TRUE(answer_journal_status().on);
 
-  const int presents = display.presents;
+  const size_t presents = display.frames.size();
   // The reset drops the handler while it runs: the handler captures nothing.
   static std::string after_reset;
   arm_error_trap([] {
@@ -204,7 +199,7 @@ TEST(ProcessState, AResetLeavesEveryPieceAsAFreshProcessHasIt) {
                ProgramExit);
 
   EXPECT_EQ(after_reset, *fresh_state());
-  EXPECT_EQ(display.presents, presents) << "the display stays attached";
+  EXPECT_EQ(display.frames.size(), presents) << "the display stays attached";
   EXPECT_EQ(keys.waiting(), 1u) << "the key source stays attached";
   EXPECT_EQ(end_actions_run, 0);
   EXPECT_EQ(host.uses, 0) << "the ends still go through the test's host";
