@@ -2,9 +2,12 @@
 // what they were asked to do.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/screen.hpp"
+#include "services/program_lifetime.hpp"
 
 namespace duelsort {
 
@@ -23,6 +26,32 @@ class RecordingDisplay final : public Display {
 
   std::vector<ScreenState> frames;
   int bells = 0;
+};
+
+// The ends' host: it keeps their messages in `out`, a line end as "\n", and counts every call.
+class RecordingHost final : public LifetimeHost {
+ public:
+  void write_message(std::string_view bytes) override {
+    ++messages;
+    out += bytes;
+  }
+  void write_message_line_end() override {
+    ++messages;
+    out += "\n";
+  }
+  bool streams_are_console() override { return console; }
+  void short_wait() override { ++short_waits; }
+  void discard_typed_keys() override { ++discards; }
+  void wait_for_key_press() override { ++key_waits; }
+  void restore_console() override { ++restores; }
+
+  bool console = false;  // what streams_are_console() answers
+  std::string out;
+  int messages = 0;  // write_message and write_message_line_end calls
+  int short_waits = 0;
+  int discards = 0;
+  int key_waits = 0;
+  int restores = 0;
 };
 
 }  // namespace duelsort

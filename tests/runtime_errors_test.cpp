@@ -4,25 +4,11 @@
 
 #include <string>
 
+#include "fake_hosts.hpp"
 #include "services/program_lifetime.hpp"
 
 namespace duelsort {
 namespace {
-
-struct RecordingHost final : LifetimeHost {
-  std::string out;
-  bool console = false;
-  int key_waits = 0;
-  int discards = 0;
-  int restores = 0;
-  void write_message(std::string_view bytes) override { out += bytes; }
-  void write_message_line_end() override { out += "\n"; }
-  bool streams_are_console() override { return console; }
-  void short_wait() override {}
-  void discard_typed_keys() override { ++discards; }
-  void wait_for_key_press() override { ++key_waits; }
-  void restore_console() override { ++restores; }
-};
 
 struct RuntimeErrorsTest : ::testing::Test {
   RecordingHost host;
