@@ -4,27 +4,16 @@
 
 #include <string>
 
+#include "fake_hosts.hpp"
 #include "services/program_lifetime.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {
 namespace {
 
-struct ConsoleHost final : LifetimeHost {
-  std::string out;
-  int key_waits = 0;
-  int restores = 0;
-  void write_message(std::string_view bytes) override { out += bytes; }
-  void write_message_line_end() override { out += "\n"; }
-  bool streams_are_console() override { return true; }
-  void short_wait() override {}
-  void discard_typed_keys() override {}
-  void wait_for_key_press() override { ++key_waits; }
-  void restore_console() override { ++restores; }
-};
-
 TEST(EndBySignal, AFailingEndActionIsPassedOverAndTheEndGoesOn) {
-  ConsoleHost host;
+  RecordingHost host;
+  host.console = true;
   start_program(host);
   arm_error_trap([] {});
   std::string ran;
