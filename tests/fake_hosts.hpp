@@ -2,11 +2,13 @@
 // what they were asked to do.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/screen.hpp"
+#include "services/console.hpp"
 #include "services/program_lifetime.hpp"
 
 namespace duelsort {
@@ -28,16 +30,25 @@ class RecordingDisplay final : public Display {
   int bells = 0;
 };
 
-// The ends' host: it keeps their messages in `out`, a line end as "\n", and counts every call.
+// The ends' host: it keeps their messages in `out`, a line end as "\n" (or puts them on the
+// console), and counts every call.
 class RecordingHost final : public LifetimeHost {
  public:
   void write_message(std::string_view bytes) override {
     ++messages;
-    out += bytes;
+    if (!messages_on_console) {
+      out += bytes;
+      return;
+    }
+    for (const char c : bytes) console_put_char(static_cast<std::uint8_t>(c));
   }
   void write_message_line_end() override {
     ++messages;
-    out += "\n";
+    if (!messages_on_console) {
+      out += "\n";
+      return;
+    }
+    console_new_line();
   }
   bool streams_are_console() override { return console; }
   void short_wait() override { ++short_waits; }
@@ -46,6 +57,9 @@ class RecordingHost final : public LifetimeHost {
   void restore_console() override { ++restores; }
 
   bool console = false;  // what streams_are_console() answers
+  // The messages go on the console, as they do when standard output is the terminal, and not
+  // into `out`.
+  bool messages_on_console = false;
   std::string out;
   int messages = 0;  // write_message and write_message_line_end calls
   int short_waits = 0;

@@ -16,20 +16,6 @@
 namespace duelsort {
 namespace {
 
-// The ends print through the console, as they do when standard output is the terminal.
-struct ConsoleLifetimeHost final : LifetimeHost {
-  void write_message(std::string_view bytes) override {
-    for (char c : bytes) console_put_char(static_cast<std::uint8_t>(c));
-  }
-  void write_message_line_end() override { console_new_line(); }
-  bool streams_are_console() override { return false; }
-  void short_wait() override {}
-  void discard_typed_keys() override { ++discards; }
-  void wait_for_key_press() override {}
-  void restore_console() override {}
-  int discards = 0;
-};
-
 // Keys written as characters and {Name} for the others; {-} is a pause in the typing.
 void script(ScriptedKeys& keys, std::string_view text) {
   static const std::map<std::string, KeyPress> names = {
@@ -77,6 +63,7 @@ class LineEditor : public testing::Test {
  protected:
   void SetUp() override {
     attach_display(&display);
+    host.messages_on_console = true;
     start_program(host);
     arm_error_trap([] {});
     attach_key_source(&keys, true);
@@ -90,7 +77,7 @@ class LineEditor : public testing::Test {
     return std::string(read_console_line().bytes());
   }
   RecordingDisplay display;
-  ConsoleLifetimeHost host;
+  RecordingHost host;
   ScriptedKeys keys;
 };
 
