@@ -55,6 +55,7 @@ class RecordingHost final : public LifetimeHost {
   void discard_typed_keys() override { ++discards; }
   void wait_for_key_press() override { ++key_waits; }
   void restore_console() override { ++restores; }
+  int uses() const { return messages + short_waits + discards + key_waits + restores; }
 
   bool console = false;  // what streams_are_console() answers
   // The messages go on the console, as they do when standard output is the terminal, and not

@@ -124,23 +124,13 @@ const bool kRegistered = [] {
   return true;
 }();
 
-struct CountingHost final : LifetimeHost {
-  void write_message(std::string_view) override { ++uses; }
-  void write_message_line_end() override { ++uses; }
-  bool streams_are_console() override { return true; }
-  void short_wait() override { ++uses; }
-  void discard_typed_keys() override { ++uses; }
-  void wait_for_key_press() override { ++uses; }
-  void restore_console() override { ++uses; }
-  int uses = 0;
-};
-
 // Every piece listed in services/process_state.hpp is made to differ from a fresh start, then
 // the reset runs inside the error handler, where the error state is at its dirtiest.
 TEST(ProcessState, AResetLeavesEveryPieceAsAFreshProcessHasIt) {
   ASSERT_TRUE(fresh_state());
   testing::ScratchDirectory scratch;
-  CountingHost host;
+  RecordingHost host;
+  host.console = true;
   start_program(host);
   int end_actions_run = 0;
   add_end_action([&end_actions_run] { ++end_actions_run; });
@@ -202,7 +192,7 @@ TEST(ProcessState, AResetLeavesEveryPieceAsAFreshProcessHasIt) {
   EXPECT_EQ(display.frames.size(), presents) << "the display stays attached";
   EXPECT_EQ(keys.waiting(), 1u) << "the key source stays attached";
   EXPECT_EQ(end_actions_run, 0);
-  EXPECT_EQ(host.uses, 0) << "the ends still go through the test's host";
+  EXPECT_EQ(host.uses(), 0) << "the ends still go through the test's host";
 }
 
 }  // namespace
