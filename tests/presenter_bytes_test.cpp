@@ -8,15 +8,10 @@
 #include "emulated_terminal.hpp"
 #include "host/presenter.hpp"
 #include "host/terminal_profile.hpp"
+#include "presenter_support.hpp"
 
 namespace duelsort {
 namespace {
-
-constexpr TerminalSize kFits{25, 80};
-
-void put(ScreenState& s, int row, int column, std::string_view text, std::uint8_t attribute) {
-  for (char ch : text) s.cell(row, column++) = Cell{static_cast<std::uint8_t>(ch), attribute};
-}
 
 // A pair screen's row 20 after its first frame: an item in 15 on 0 at column 15 (and 15 on 0
 // still in force, the blanks after it needing no other), the console cursor hidden at the choice

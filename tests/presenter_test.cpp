@@ -10,12 +10,11 @@
 
 #include "emulated_terminal.hpp"
 #include "host/terminal_profile.hpp"
+#include "presenter_support.hpp"
 #include "pty_support.hpp"
 
 namespace duelsort {
 namespace {
-
-constexpr TerminalSize kFits{25, 80};
 
 TerminalProfile xterm_like() {
   TerminalProfile p;
@@ -29,10 +28,6 @@ ScreenState blank_console() {
   ScreenState s;
   for (Cell& c : s.cells) c = Cell{32, 7};
   return s;
-}
-
-void put(ScreenState& s, int row, int column, std::string_view text, std::uint8_t attribute) {
-  for (char ch : text) s.cell(row, column++) = Cell{static_cast<std::uint8_t>(ch), attribute};
 }
 
 // A presenter's view after the first full frame, for tests of what follows it.
