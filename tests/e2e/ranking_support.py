@@ -88,6 +88,13 @@ def at_prompt(session):
     return session.cursor()
 
 
+def back_at_prompt(session, message="File Not Found"):
+    """Waits until the list prompt is back after the error `message` on row 20 (File Not Found,
+    Over 200), the message gone; returns the rows."""
+    return wait_rows(session, lambda r: PROMPT in r[14] and message not in r[19],
+                     what=f"the list prompt back, {message} gone")
+
+
 def start_list(session, name):
     """Types `name` at the list prompt and presses Enter."""
     session.wait_for(PROMPT)

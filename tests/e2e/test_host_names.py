@@ -52,7 +52,7 @@ class Aliases(unittest.TestCase):
             make_trips(s.dir)
             rs.start_list(s, "DOCUME~1\\TRIPSA~1\\HOLIDA~3.TXT")
             s.wait_for(" File Not Found ")
-            rs.wait_rows(s, lambda r: rs.PROMPT in r[14] and "File Not Found" not in r[19])
+            rs.back_at_prompt(s)
 
     def test_long_names_typed_as_they_stand_keep_their_errors(self):
         cases = [
@@ -108,7 +108,7 @@ class UnlistableDirectory(unittest.TestCase):
                      env={"XDG_STATE_HOME": self.state}) as s:
             rs.start_list(s, "FRUIT.TXT")  # the host name is fruit.txt: without a listing,
             s.wait_for(" File Not Found ")  # no other case can be found
-            rs.wait_rows(s, lambda r: rs.PROMPT in r[14] and "File Not Found" not in r[19])
+            rs.back_at_prompt(s)
             rs.start_list(s, "fruit.txt")
             rows = s.wait_for(rs.CHOICE)
             self.assertEqual((rows[17][14:19], rows[19][14:20]), ("Apple", "Banana"))

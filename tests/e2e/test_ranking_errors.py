@@ -20,19 +20,19 @@ class ListPromptErrors(unittest.TestCase):
             rs.assert_colours(self, rs.colour_cells(s), 20, 32, 47, 15, 4)
             rs.check_golden(self, "ranking_file_not_found", rows)
             # Back at the prompt with the title box drawn anew; the message is gone.
-            rows = rs.wait_rows(s, lambda r: rs.PROMPT in r[14] and "File Not Found" not in r[19])
+            rows = rs.back_at_prompt(s)
             rs.check_golden(self, "ranking_list_prompt", rows, s.cursor())
             s.type("gone.txt")
             s.keys("Enter")
             s.wait_for(" File Not Found ")
-            rs.wait_rows(s, lambda r: rs.PROMPT in r[14] and "File Not Found" not in r[19])
+            rs.back_at_prompt(s)
             self.assertEqual(rs.end_at_prompt(s, "eNd")[11][35:43], "DUELSORT")
 
     def test_blanks_around_end_make_it_a_file_name(self):
         with Session() as s:
             rs.start_list(s, " END")
             s.wait_for(" File Not Found ")
-            rs.wait_rows(s, lambda r: rs.PROMPT in r[14] and "File Not Found" not in r[19])
+            rs.back_at_prompt(s)
             rs.end_at_prompt(s)
 
     def test_more_than_200_lines_is_refused_and_nothing_is_written(self):
@@ -44,7 +44,7 @@ class ListPromptErrors(unittest.TestCase):
             self.assertTrue(rs.bell_rung(s))
             self.assertEqual(rows[19][31:47], " Over 200 Items ")
             rs.assert_colours(self, rs.colour_cells(s), 20, 32, 47, 15, 4)
-            rs.wait_rows(s, lambda r: rs.PROMPT in r[14] and "Over 200" not in r[19])
+            rs.back_at_prompt(s, "Over 200")
             # Exactly 200 lines is a full table and loads.
             s.type("full.txt")
             s.keys("Enter")
@@ -60,7 +60,7 @@ class ListPromptErrors(unittest.TestCase):
             rs.write_list(s.dir, "wide.txt", [f"{k:03d}" + "w" * 397 for k in range(1, 101)])
             rs.start_list(s, "big.txt")
             s.wait_for(" Over 200 Items ")
-            rs.wait_rows(s, lambda r: rs.PROMPT in r[14] and "Over 200" not in r[19])
+            rs.back_at_prompt(s, "Over 200")
             s.type("wide.txt")
             s.keys("Enter")
             rows = rs.wait_rows(s, lambda r: rs.CHOICE in r[22] or "Untrapped" in r[0])
