@@ -37,6 +37,14 @@ def wait(probe, what, timeout=10.0, interval=0.02):
         time.sleep(interval)
 
 
+def scratch_directory(test, prefix):
+    """A new directory of `test`'s own (named from `prefix`), removed with all it holds when the
+    test ends, whether it passes, fails or is skipped."""
+    path = tempfile.mkdtemp(prefix=prefix)
+    test.addCleanup(shutil.rmtree, path, True)
+    return path
+
+
 def group_gone(pgid):
     """Whether no process of the process group `pgid` is left."""
     try:

@@ -12,7 +12,7 @@ import tempfile
 import time
 import unittest
 
-from harness import BIN, Session, swap_red_blue, wait
+from harness import BIN, Session, scratch_directory, swap_red_blue, wait
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLES = os.path.join(HERE, "..", "..", "examples")
@@ -32,8 +32,7 @@ class WorkTest(unittest.TestCase):
     directory and every session started with `start` go when the test ends."""
 
     def setUp(self):
-        self.work = tempfile.mkdtemp(prefix="duelsort-work-")
-        self.addCleanup(shutil.rmtree, self.work, True)
+        self.work = scratch_directory(self, "duelsort-work-")
         shutil.copy(os.path.join(EXAMPLES, "fruit.txt"), self.work)
 
     def start(self, **kwargs):

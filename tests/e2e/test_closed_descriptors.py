@@ -3,13 +3,11 @@ opens anything, so that no file of its own stands in for them. A closed standard
 empty redirected input."""
 
 import os
-import shutil
 import signal
-import tempfile
 import unittest
 
 import ranking_support as rs
-from harness import BIN, Session
+from harness import BIN, Session, scratch_directory
 
 CLOSING = """#!/bin/sh
 # Runs the program with the descriptors named in $CLOSE closed.
@@ -23,8 +21,7 @@ esac
 
 class ClosedDescriptors(unittest.TestCase):
     def setUp(self):
-        self.work = tempfile.mkdtemp(prefix="duelsort-closed-")
-        self.addCleanup(shutil.rmtree, self.work, True)
+        self.work = scratch_directory(self, "duelsort-closed-")
         self.wrapper = os.path.join(self.work, "close.sh")
         with open(self.wrapper, "w") as f:
             f.write(CLOSING)

@@ -2,11 +2,10 @@
 
 import os
 import shutil
-import tempfile
 import unittest
 
 import ranking_support as rs
-from harness import BIN, Session
+from harness import BIN, Session, scratch_directory
 
 
 def make_trips(directory):
@@ -83,8 +82,7 @@ class UnlistableDirectory(unittest.TestCase):
         root = os.geteuid() == 0
         if root and not shutil.which("setpriv"):
             self.skipTest("root lists every directory, and setpriv is not there to run as nobody")
-        self.top = tempfile.mkdtemp(prefix="duelsort-unlisted-")
-        self.addCleanup(shutil.rmtree, self.top, True)
+        self.top = scratch_directory(self, "duelsort-unlisted-")
         os.chmod(self.top, 0o755)
         self.shared = os.path.join(self.top, "shared")
         os.mkdir(self.shared)

@@ -11,12 +11,11 @@ import shutil
 import signal
 import stat
 import subprocess
-import tempfile
 import time
 import unittest
 
 import ranking_support as rs
-from harness import BIN, Session, wait
+from harness import BIN, Session, scratch_directory, wait
 
 ITEMS = [f"Choice {name}" for name in "Alder Birch Cedar Dogwood Elm Fir Ginkgo Hazel Ivy "
          "Juniper Kapok Larch".split()]
@@ -86,8 +85,7 @@ def mode(path):
 
 class JournalTest(unittest.TestCase):
     def setUp(self):
-        self.work = tempfile.mkdtemp(prefix="duelsort-journal-")
-        self.addCleanup(shutil.rmtree, self.work, True)
+        self.work = scratch_directory(self, "duelsort-journal-")
         rs.write_list(self.work, "trees.txt", ITEMS)
         self.journal = os.path.join(self.work, "answers.jnl")
         # The state directory that every session of a test shares, as one user's runs do.

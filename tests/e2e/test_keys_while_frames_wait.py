@@ -8,18 +8,16 @@ reads the queue again and a terminal emulator (pyte) shows what the program drew
 
 import fcntl
 import os
-import shutil
 import signal
 import struct
 import subprocess
 import sys
-import tempfile
 import termios
 import time
 import unittest
 
 import ranking_support as rs
-from harness import BIN, PROCESS_FILES, stopped, wait
+from harness import BIN, PROCESS_FILES, scratch_directory, stopped, wait
 
 try:
     import pyte
@@ -152,8 +150,7 @@ def bytes_read(pid):
 
 class KeysWhileAFrameWaits(unittest.TestCase):
     def setUp(self):
-        self.work = tempfile.mkdtemp(prefix="duelsort-stalled-keys-")
-        self.addCleanup(shutil.rmtree, self.work, True)
+        self.work = scratch_directory(self, "duelsort-stalled-keys-")
         rs.write_list(self.work, "list.txt", [f"Item {k:02d}" for k in range(6)])
         self.pty = StalledPty(self, self.work)
         self.pty.wait_for(rs.PROMPT)

@@ -3,13 +3,11 @@ that default; a file size limit is a full disk (or a printer out of paper), not 
 signal."""
 
 import os
-import shutil
 import signal
-import tempfile
 import unittest
 
 import ranking_support as rs
-from harness import PORTABLE
+from harness import PORTABLE, scratch_directory
 from terminal_bytes import Entry, RawSession, foreign
 
 FILE_LIMIT = """#!/bin/bash
@@ -21,8 +19,7 @@ exec "$@"
 
 class KillingSignals(unittest.TestCase):
     def setUp(self):
-        self.work = tempfile.mkdtemp(prefix="duelsort-kill-")
-        self.addCleanup(shutil.rmtree, self.work, True)
+        self.work = scratch_directory(self, "duelsort-kill-")
         self.entry = Entry("xterm-256color")
 
     def assert_restored(self, s, status, shown, raw=True):

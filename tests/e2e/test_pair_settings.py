@@ -4,13 +4,11 @@ progress row (DUELSORT_PROGRESS=1) and the undo of the last answer (DUELSORT_UND
 import os
 import random
 import re
-import shutil
 import signal
-import tempfile
 import unittest
 
 import ranking_support as rs
-from harness import Session
+from harness import Session, scratch_directory
 
 TREES = [f"Choice {name}" for name in "Alder Birch Cedar Dogwood Elm Fir Ginkgo Hazel Ivy "
          "Juniper Kapok Larch".split()]
@@ -48,8 +46,7 @@ def hidden_answer(pair):
 
 class PairSettings(unittest.TestCase):
     def setUp(self):
-        self.work = tempfile.mkdtemp(prefix="duelsort-pairs-")
-        self.addCleanup(shutil.rmtree, self.work, True)
+        self.work = scratch_directory(self, "duelsort-pairs-")
         self.state = os.path.join(self.work, "state")
         rs.write_list(self.work, "trees.txt", TREES)
         rs.write_list(self.work, "fruit.txt", FULL)

@@ -4,12 +4,10 @@ cost the store nothing, and how much a list may hold does not depend on where th
 directory stands."""
 
 import os
-import shutil
-import tempfile
 import unittest
 
 import ranking_support as rs
-from harness import Session
+from harness import Session, scratch_directory
 
 # Lines of 510 bytes that fill the store a few bytes short of the next one.
 WIDE = b"".join([b"x" * 510 + b"\r\n"] * 110 + [b"y" * 255 + b"\r\n"] * 6 +
@@ -25,8 +23,7 @@ def brink(filler):
 
 class FullStoreWhileLoading(unittest.TestCase):
     def setUp(self):
-        self.top = tempfile.mkdtemp(prefix="duelsort-store-")
-        self.addCleanup(shutil.rmtree, self.top, True)
+        self.top = scratch_directory(self, "duelsort-store-")
 
     def assert_untrapped_14(self, where, name, data):
         with open(os.path.join(where, name), "wb") as f:

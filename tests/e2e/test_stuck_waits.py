@@ -6,11 +6,9 @@ the terminal restore, then by its own signal; a printer command still running is
 
 import fcntl
 import os
-import shutil
 import signal
 import struct
 import subprocess
-import tempfile
 import termios
 import tty
 import unittest
@@ -18,7 +16,7 @@ import unittest
 import time
 
 import ranking_support as rs
-from harness import BIN, PORTABLE, PROCESS_FILES, group_gone, wait
+from harness import BIN, PORTABLE, PROCESS_FILES, group_gone, scratch_directory, wait
 from terminal_bytes import Entry, RawSession, foreign
 
 F_SETPIPE_SZ = getattr(fcntl, "F_SETPIPE_SZ", 1031 if os.uname().sysname == "Linux" else None)
@@ -123,8 +121,7 @@ def number_in(path):
 
 class StuckWaits(unittest.TestCase):
     def setUp(self):
-        self.work = tempfile.mkdtemp(prefix="duelsort-waits-")
-        self.addCleanup(shutil.rmtree, self.work, True)
+        self.work = scratch_directory(self, "duelsort-waits-")
         rs.write_list(self.work, "fruit.txt", ["Apple", "Banana", "Cherry"])
         self.entry = Entry("xterm-256color")
 
