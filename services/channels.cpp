@@ -311,7 +311,7 @@ void open_disk_file(Channel& channel, const FileName& name, ChannelMode mode) {
     if (mode == ChannelMode::input) {
       table().last_input_file = identity;
       table().last_input_path = where.path;
-    } else if (std::ranges::find(table().output_files, identity) == table().output_files.end()) {
+    } else if (!opened_for_output(identity)) {
       table().output_files.push_back(identity);
     }
   }
@@ -687,7 +687,9 @@ std::string last_input_path() {
 }
 
 bool opened_for_output(const FileIdentity& file) {
-  return std::ranges::find(table().output_files, file) != table().output_files.end();
+  // std::find, not the ranges form, which the libc++ build's library lacks.
+  const auto& files = table().output_files;
+  return std::find(files.begin(), files.end(), file) != files.end();
 }
 
 std::vector<std::string> printer_complaints() {
