@@ -129,6 +129,37 @@ class Notices(unittest.TestCase):
                 os.kill(s.pid(), signal.SIGKILL)
                 s.wait_exit()
 
+    def test_a_journal_that_answers_every_pair_is_told_with_the_menu_until_its_key(self):
+        # A run closed at the menu comes back straight to the menu: no pair is shown to carry
+        # the notice, so the menu does, until it takes its key.
+        words = f"Going on after {len(PAIRS)} kept answers; DUELSORT_JOURNAL=new starts afresh"
+        # (settings, the menu's key, what shows after it)
+        for env, key, after in (({}, "f", lambda r: rs.ANOTHER in r[14]),
+                                ({"DUELSORT_UNDO": "1"}, "BSpace", at_pair(len(PAIRS) - 1))):
+            with self.subTest(key=key):
+                shutil.rmtree(self.state, ignore_errors=True)
+                s = self.start()
+                rs.start_list(s, "trees.txt")
+                s.wait_until(at_pair(0), "the first pair")
+                s.type("ab" * 7 + "a")
+                s.wait_until(lambda r: rs.MENU in r[14] and _answers_in(self.state) == len(PAIRS),
+                             "the menu with every answer kept")
+                os.kill(s.pid(), signal.SIGKILL)
+                s.wait_exit()
+                s = self.start(**env)
+                rs.start_list(s, "trees.txt")
+                s.wait_until(lambda r: rs.MENU in r[14] and words in r[24], "the menu's notice")
+                self.assert_notice(s, words)
+                s.keys(key) if key == "BSpace" else s.type(key)
+                s.wait_until(after, "the screen after the menu's key")
+                self.assert_erased(s)
+                if key == "BSpace":
+                    s.type("a")
+                    rs.wait_for_menu(s)
+                    self.assert_erased(s)  # told once
+                os.kill(s.pid(), signal.SIGKILL)
+                s.wait_exit()
+
     def test_answers_not_kept_are_told_at_the_first_pair_and_stay(self):
         holder = self.start(DUELSORT_JOURNAL=self.journal)
         rs.start_list(holder, "trees.txt")
