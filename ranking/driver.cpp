@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ranking/error_trap.hpp"
+#include "ranking/journal_notice.hpp"
 #include "ranking/list_loading.hpp"
 #include "ranking/output_menu.hpp"
 #include "ranking/pair_choices.hpp"
@@ -10,6 +11,7 @@
 #include "ranking/ranking_sort.hpp"
 #include "ranking/routine_codes.hpp"
 #include "ranking/title_and_end.hpp"
+#include "services/answer_journal.hpp"
 #include "services/console.hpp"
 #include "services/print.hpp"
 #include "services/runtime_errors.hpp"
@@ -43,8 +45,12 @@ void run_flow(RankState& state, ResumePoint point) {
     site.label(kSiteListFile);
     sort_the_list(state, settings);
   }
+  // Replayed answers that ended the pairs before one was shown are told with the first menu.
+  JournalNotice notice(point == ResumePoint::list_prompt ? answer_journal_opening()
+                                                         : JournalOpening{});
+  notice.at_menu(state.answers.size());
   for (;;) {
-    run_output_menu(state);  // back only when Backspace took the last answer back
+    run_output_menu(state, notice);  // back only when Backspace took the last answer back
     take_back_last_answer(state, settings);
     site.label(kSiteListFile);
     sort_the_list(state, settings);

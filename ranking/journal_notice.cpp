@@ -90,6 +90,13 @@ void JournalNotice::at_pair(std::size_t answers) {
   }
 }
 
+void JournalNotice::at_menu(std::size_t answers) {
+  if (first_due_ && first_at_ > 0 && answers == first_at_) {
+    first_due_ = false;
+    show(first_words_);
+  }
+}
+
 void JournalNotice::after_answer() {
   if (!not_kept_shown_) erase();
 }

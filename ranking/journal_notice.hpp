@@ -30,6 +30,9 @@ class JournalNotice {
 
   // A pair is on the screen with `answers` given before it: writes what is due at it.
   void at_pair(std::size_t answers);
+  // The output menu is on the screen after `answers`: when the replayed answers ended the pairs
+  // before one was shown, the menu tells of them in its place, until it takes a key (erase).
+  void at_menu(std::size_t answers);
   // An answer was given (a replayed one too) or taken back: the notice of the resumed run or of
   // the other order goes.
   void after_answer();

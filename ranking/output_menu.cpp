@@ -66,12 +66,13 @@ void print_listing_line(PrintTarget& target, const RankState& state, int item) {
   print_line(target, state.item_texts[slot]);
 }
 
-void run_output_menu(RankState& state) {
+void run_output_menu(RankState& state, JournalNotice& notice) {
   SiteScope site(kSiteListFile, routine::kOutputMenu);
   for (;;) {
     site.label(kSiteListFile);
     show_menu(state);
     const Text key = take_menu_key(state.menu_takes_back);
+    notice.erase();
     if (texts_equal(key, kBackspaceKey)) return;
     state.menu_takes_back = false;  // an output is made of these answers
     if (texts_equal(key, "F")) {

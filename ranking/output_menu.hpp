@@ -1,6 +1,7 @@
 // The output menu, the three ranked reports and the closing question.
 #pragma once
 
+#include "ranking/journal_notice.hpp"
 #include "ranking/rank_state.hpp"
 #include "services/print.hpp"
 
@@ -8,7 +9,8 @@ namespace duelsort {
 
 // Entered at the output menu point; ends the program when no other output is wanted. Returns
 // only when Backspace is pressed while `state.menu_takes_back`, which the first output clears.
-void run_output_menu(RankState& state);
+// What `notice` shows on row 25 goes with the menu's first key.
+void run_output_menu(RankState& state, JournalNotice& notice);
 
 void list_to_report_file(const RankState& state);
 void list_to_printer(RankState& state);
