@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "services/print.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "host/screen.hpp"
+#include "services/print_target.hpp"
 
 namespace duelsort {
 
@@ -29,8 +30,7 @@ void attach_display(Display* display);  // nullptr: the screen lives in memory o
 void present_console();                 // before every wait for a key or a line, pause and end
 void console_bell();
 
-class PrintTarget;
-// The print layer's target for the console (services/print.hpp).
+// The console as a print target (services/print.hpp prints on it).
 PrintTarget& console_target();
 
 // The console writer and its line end.

@@ -7,26 +7,10 @@
 #include <string_view>
 
 #include "services/console.hpp"
+#include "services/print_target.hpp"
 #include "services/text.hpp"
 
 namespace duelsort {
-
-// A target's width when its lines have no limit (a disk file's): the fit rule never breaks them.
-inline constexpr int kNoWidthLimit = 255;
-
-// The destination of a print operation. Every target answers the same four questions.
-class PrintTarget {
- public:
-  virtual ~PrintTarget() = default;
-  virtual int column() = 0;  // columns used on the current line; 0 at line start
-  virtual int width() = 0;   // columns a line holds, or kNoWidthLimit
-  virtual void put_byte(std::uint8_t byte) = 0;
-  virtual void end_line() = 0;
-  // A text's characters; a file or printer target may put an item's own bytes in their place.
-  virtual void put_text(const Text& text) {
-    for (const char c : text.bytes()) put_byte(static_cast<std::uint8_t>(c));
-  }
-};
 
 void print_text(PrintTarget& target, const Text& text);
 void print_line(PrintTarget& target, const Text& text);
