@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "services/file_names.hpp"
+#include "services/name_rules.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace {

@@ -5,13 +5,12 @@
 
 #include "host/ascii.hpp"
 #include "host/files.hpp"
+#include "services/name_rules.hpp"
 #include "services/runtime_errors.hpp"
 #include "services/short_names.hpp"
 
 namespace duelsort {
 namespace {
-
-constexpr std::string_view kBadCharacters = "\"+,:;<=>[]|*?";
 
 bool is_separator(char c) {
   return c == '\\' || c == '/';
@@ -120,10 +119,6 @@ std::string match_in(const std::string& directory, const std::string& part,
 
 }  // namespace
 
-bool is_bad_name_character(unsigned char c) {
-  return c < 32 || c >= 127 || kBadCharacters.find(static_cast<char>(c)) != std::string_view::npos;
-}
-
 FileName normalise_name(std::string_view typed, std::string_view working_directory) {
   FileName name;
   bool other_drive = false;
@@ -147,7 +142,9 @@ FileName normalise_name(std::string_view typed, std::string_view working_directo
     }
     if (is_bad_name_character(static_cast<unsigned char>(c))) bad_name();
     // The base keeps at most eight characters; the ninth begins the extension.
-    if (c != '.' && part.size() == 8 && part.find('.') == std::string::npos) part += '.';
+    if (c != '.' && part.size() == kMaxBaseLength && part.find('.') == std::string::npos) {
+      part += '.';
+    }
     part += ascii_upper(c);
     spelled += c;
   }

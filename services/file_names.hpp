@@ -9,8 +9,6 @@
 
 namespace duelsort {
 
-inline constexpr int kMaxFullNameLength = 129;
-
 // A normalised disk file name. Drive C: is the host's root and its current directory the
 // working directory, whose host components are kept as they stand and not counted as typed.
 struct FileName {
@@ -22,10 +20,6 @@ struct FileName {
   std::string full_name;   // C:\ and the parts, the way the name is shown
   std::string typed_name;  // C:\ and the typed parts only: what the rules made
 };
-
-// Control bytes, bytes from 127 up, the double quote, the wildcards * and ?, and + , : ; < = > [ ]
-// and |: a name holding one is bad.
-bool is_bad_name_character(unsigned char c);
 
 // Raises 64 for a bad name and 68 for a drive other than C:. `working_directory` is the host
 // path that a name without a leading "\" or "/" starts from.

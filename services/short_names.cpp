@@ -5,12 +5,11 @@
 #include <set>
 
 #include "host/ascii.hpp"
-#include "services/file_names.hpp"
+#include "services/name_rules.hpp"
 
 namespace duelsort {
 namespace {
 
-constexpr size_t kBaseLength = 8;
 constexpr size_t kStemLength = 6;
 constexpr size_t kExtensionLength = 3;
 constexpr size_t kDriveAndRoot = 3;  // "C:\" in front of a part typed from the root
@@ -44,8 +43,8 @@ std::string alias_extension(std::string_view name) {
 // rules would break with a dot of their own: the tenth HOLIDA is HOLID~10.
 std::string numbered(std::string stem, int number) {
   const std::string tail = "~" + std::to_string(number);
-  if (stem.size() + tail.size() > kBaseLength)
-    stem.resize(kBaseLength - std::min(kBaseLength, tail.size()));
+  if (stem.size() + tail.size() > kMaxBaseLength)
+    stem.resize(kMaxBaseLength - std::min(kMaxBaseLength, tail.size()));
   return stem + tail;
 }
 
@@ -60,7 +59,7 @@ bool rules_keep_name(std::string_view host_name) {
   if (!all_allowed || std::count(host_name.begin(), host_name.end(), '.') > 1) return false;
   // Past eight characters without a dot the rules put one in.
   const size_t dot = host_name.find('.');
-  return (dot == std::string_view::npos ? host_name.size() : dot) <= kBaseLength;
+  return (dot == std::string_view::npos ? host_name.size() : dot) <= kMaxBaseLength;
 }
 
 std::string alias_stem(std::string_view host_name) {
