@@ -96,9 +96,8 @@ std::string error_reason(int error, const std::string& where) {
   }
 }
 
-// Off for the rest of the run; `what` waits for the end, `reason` is row 25's. Always false,
-// for the callers.
-bool turn_off(AnswerJournal& j, const std::string& what, int error, const std::string& reason) {
+// Off for the rest of the run; `what` waits for the end, `reason` is row 25's.
+void turn_off(AnswerJournal& j, const std::string& what, int error, const std::string& reason) {
   if (j.problem.empty()) {
     j.problem = "duelsort: the answer journal is off for this run: " + what;
     if (error != 0) j.problem += std::string(": ") + std::strerror(error);
@@ -106,7 +105,6 @@ bool turn_off(AnswerJournal& j, const std::string& what, int error, const std::s
   if (j.not_kept.empty()) j.not_kept = fit(reason, "the journal cannot be used");
   if (!j.owned) j.file.close();
   j.on = false;
-  return false;
 }
 
 // The directory a failure to make or write the journal is told by: a list's journals' own, or
@@ -121,22 +119,23 @@ JournalFileUse file_use(const AnswerJournal& j) {
   return j.place.kind == JournalPlace::Kind::per_list ? JournalFileUse::own : JournalFileUse::named;
 }
 
-// What a failure to open or lock the journal says.
-bool refuse(AnswerJournal& j, const char* what, int error) {
+// The journal off for a failure to open or lock it, told by what failed.
+void refuse(AnswerJournal& j, const char* what, int error) {
   if (error == EWOULDBLOCK) {
-    return turn_off(j, j.name + " is in use by another run", 0, "open in another run");
+    turn_off(j, j.name + " is in use by another run", 0, "open in another run");
+  } else if ((error == ELOOP || error == EMLINK) && file_use(j) == JournalFileUse::own) {
+    // FreeBSD says EMLINK where POSIX says ELOOP.
+    turn_off(j, j.name + " is a symbolic link", 0, "a link stands in the journal's place");
+  } else {
+    turn_off(j, what + j.name, error, error_reason(error, where_kept(j)));
   }
-  // FreeBSD says EMLINK where POSIX says ELOOP.
-  if ((error == ELOOP || error == EMLINK) && file_use(j) == JournalFileUse::own) {
-    return turn_off(j, j.name + " is a symbolic link", 0, "a link stands in the journal's place");
-  }
-  return turn_off(j, what + j.name, error, error_reason(error, where_kept(j)));
 }
 
 // The open file becomes this run's journal: from here on only it is renamed or removed.
 bool hold(AnswerJournal& j, File file) {
   if (const int error = file.identity(j.held)) {
-    return turn_off(j, "cannot read " + j.name, error, "cannot read the journal");
+    turn_off(j, "cannot read " + j.name, error, "cannot read the journal");
+    return false;
   }
   j.file = std::move(file);
   j.owned = true;
@@ -145,12 +144,14 @@ bool hold(AnswerJournal& j, File file) {
 
 bool sync_now(AnswerJournal& j) {
   if (const int error = sync_data(j.file)) {
-    return turn_off(j, "cannot sync " + j.name, error, error_reason(error, where_kept(j)));
+    turn_off(j, "cannot sync " + j.name, error, error_reason(error, where_kept(j)));
+    return false;
   }
   if (j.directory_unsynced) {
     if (const int error = sync_directory_of(j.path)) {
-      return turn_off(j, "cannot sync the directory of " + j.name, error,
-                      error_reason(error, where_kept(j)));
+      turn_off(j, "cannot sync the directory of " + j.name, error,
+               error_reason(error, where_kept(j)));
+      return false;
     }
     j.directory_unsynced = false;
   }
@@ -173,7 +174,8 @@ bool write_header(AnswerJournal& j, const JournalHeader& header) {
     // run, kept aside for good: the file goes back to what it was, or goes when this run made it.
     if (!j.created || remove_held(j.path, j.held) != 0) (void)cut_to(j.file, 0);
     j.owned = false;
-    return turn_off(j, "cannot write " + j.name, error, error_reason(error, where_kept(j)));
+    turn_off(j, "cannot write " + j.name, error, error_reason(error, where_kept(j)));
+    return false;
   }
   j.header_bytes = line.size();
   j.bytes_in_file += line.size();
@@ -185,7 +187,8 @@ bool write_header(AnswerJournal& j, const JournalHeader& header) {
 bool create_journal(AnswerJournal& j, const JournalHeader& header) {
   File file;
   if (const int error = open_for_appending(j.path, true, file, file_use(j))) {
-    return refuse(j, "cannot create ", error);
+    refuse(j, "cannot create ", error);
+    return false;
   }
   if (!hold(j, std::move(file))) return false;
   j.created = true;
@@ -199,8 +202,9 @@ bool private_place(AnswerJournal& j, Privacy privacy, const std::string& what,
   if (privacy == Privacy::users_own) return true;
   const bool others_own = privacy == Privacy::another_users;
   const std::string why = others_own ? " is another user's" : " is writable by others";
-  return turn_off(j, what + (others_own ? why : " may be written by group or others"), 0,
-                  fit(told + why, std::string(shorter) + why));
+  turn_off(j, what + (others_own ? why : " may be written by group or others"), 0,
+           fit(told + why, std::string(shorter) + why));
+  return false;
 }
 
 // The standard streams, the list's own file and a file that is not regular are never the
@@ -209,25 +213,30 @@ bool private_place(AnswerJournal& j, Privacy privacy, const std::string& what,
 bool usable(AnswerJournal& j, const File& file) {
   FileIdentity identity;
   if (const int error = file.identity(identity)) {
-    return turn_off(j, "cannot read " + j.name, error, "cannot read the journal");
+    turn_off(j, "cannot read " + j.name, error, "cannot read the journal");
+    return false;
   }
   static constexpr const char* kStreams[] = {"input", "output", "error"};
   if (const int stream = standard_stream_of(identity); stream >= 0) {
     const std::string standard = std::string("standard ") + kStreams[stream];
-    return turn_off(j, j.name + " is the program's " + standard, 0, "the journal is " + standard);
+    turn_off(j, j.name + " is the program's " + standard, 0, "the journal is " + standard);
+    return false;
   }
   // Named like the list by a slip: taken for foreign, the list would be renamed aside and, on
   // the next run, its journal loaded as the list and renamed over it.
   if (const std::optional<FileIdentity> list = last_input_file(); list && identity == *list) {
-    return turn_off(j, j.name + " is the file the list was loaded from", 0,
-                    "the journal is the list's own file");
+    turn_off(j, j.name + " is the file the list was loaded from", 0,
+             "the journal is the list's own file");
+    return false;
   }
   if (!file.is_regular()) {
-    return turn_off(j, j.name + " is not a regular file", 0, "the journal is not a regular file");
+    turn_off(j, j.name + " is not a regular file", 0, "the journal is not a regular file");
+    return false;
   }
   if (FileIdentity named; identity_at(j.path, named) != 0 || named != identity) {
-    return turn_off(j, "cannot tell which file " + j.name + " leads to", 0,
-                    "the journal's link cannot be followed");
+    turn_off(j, "cannot tell which file " + j.name + " leads to", 0,
+             "the journal's link cannot be followed");
+    return false;
   }
   return true;
 }
@@ -256,7 +265,8 @@ bool open_journal(AnswerJournal& j, const JournalHeader& header, const AnswersTa
     const std::string printer = printer_setting(n);
     if (!printer.empty() && printer.front() != '|' && same_file(j.path, printer)) {
       const std::string printer_file = "the file LPT" + std::to_string(n) + " prints to";
-      return turn_off(j, j.name + " is " + printer_file, 0, "the journal is " + printer_file);
+      turn_off(j, j.name + " is " + printer_file, 0, "the journal is " + printer_file);
+      return false;
     }
   }
   File file;
@@ -264,24 +274,30 @@ bool open_journal(AnswerJournal& j, const JournalHeader& header, const AnswersTa
   // its text does not name.
   int error = open_for_appending(j.name, false, file, file_use(j));
   if (error == ENOENT) return create_journal(j, header);
-  if (error != 0) return refuse(j, "cannot open ", error);
+  if (error != 0) {
+    refuse(j, "cannot open ", error);
+    return false;
+  }
   if (!usable(j, file)) return false;
   if (Privacy privacy{}; file_use(j) == JournalFileUse::own) {
     if (const int failed = privacy_of(file, privacy)) {
-      return turn_off(j, "cannot read " + j.name, failed, "cannot read the journal");
+      turn_off(j, "cannot read " + j.name, failed, "cannot read the journal");
+      return false;
     }
     if (!private_place(j, privacy, j.name, "the journal", "the journal")) return false;
   }
   if (j.place.fresh) {  // started afresh: whatever it held goes, unread
     if (!hold(j, std::move(file))) return false;
     if ((error = cut_to(j.file, 0)) != 0) {
-      return turn_off(j, "cannot empty " + j.name, error, error_reason(error, where_kept(j)));
+      turn_off(j, "cannot empty " + j.name, error, error_reason(error, where_kept(j)));
+      return false;
     }
     return write_header(j, header);
   }
   std::string bytes;
   if ((error = read_from_start(file, kMostJournalBytes, bytes)) != 0) {
-    return turn_off(j, "cannot read " + j.name, error, "cannot read the journal");
+    turn_off(j, "cannot read " + j.name, error, "cannot read the journal");
+    return false;
   }
   if (!hold(j, std::move(file))) return false;
   if (bytes.empty()) {  // nothing in it to keep: a journal whose first line never got written
@@ -306,7 +322,7 @@ bool open_journal(AnswerJournal& j, const JournalHeader& header, const AnswersTa
     const bool fewest = contents->header.order == "fewest";
     const std::size_t n = static_cast<std::size_t>(header.item_count);
     const std::size_t kept = std::min(contents->answers.size(), n * (n - 1) / 2);
-    return turn_off(
+    turn_off(
         j,
         j.name + " holds " + std::to_string(kept) + (kept == 1 ? " answer" : " answers") +
             " of this list in the " +
@@ -314,6 +330,7 @@ bool open_journal(AnswerJournal& j, const JournalHeader& header, const AnswersTa
                     : "full order; unset DUELSORT_PAIRS to go on"),
         0,
         std::string("the journal holds the ") + (fewest ? "fewest" : "full") + " order's answers");
+    return false;
   }
   // Renamed while still locked, so that no other run takes it for its journal meanwhile; beside
   // the file a link leads to, the link left as it is.
@@ -321,17 +338,17 @@ bool open_journal(AnswerJournal& j, const JournalHeader& header, const AnswersTa
   if (const std::string used = used_by_the_run(old); !used.empty()) {
     j.owned = false;
     j.file.close();
-    return turn_off(
-        j, j.path + " cannot be renamed aside: " + old + " is " + used, 0,
-        fit("cannot rename " + shown(j.path) + " aside", "cannot rename the file aside"));
+    turn_off(j, j.path + " cannot be renamed aside: " + old + " is " + used, 0,
+             fit("cannot rename " + shown(j.path) + " aside", "cannot rename the file aside"));
+    return false;
   }
   error = rename_held(j.path, old, j.held);
   j.owned = false;
   j.file.close();
   if (error != 0) {
-    return turn_off(
-        j, "cannot rename " + j.path + " to " + old, error,
-        fit("cannot rename " + shown(j.path) + " aside", "cannot rename the file aside"));
+    turn_off(j, "cannot rename " + j.path + " to " + old, error,
+             fit("cannot rename " + shown(j.path) + " aside", "cannot rename the file aside"));
+    return false;
   }
   return create_journal(j, header);
 }
@@ -352,36 +369,43 @@ bool find_journal_path(AnswerJournal& j, const JournalHeader& header) {
   if (j.place.kind == Kind::file) {
     j.name = j.place.path;
     if (const int error = follow_links(j.name, j.path)) {
-      return turn_off(j, "cannot follow " + j.name, error, "the journal's link cannot be followed");
+      turn_off(j, "cannot follow " + j.name, error, "the journal's link cannot be followed");
+      return false;
     }
     return true;
   }
-  if (!j.place.unusable.empty()) return turn_off(j, j.place.unusable, 0, j.place.unusable_reason);
+  if (!j.place.unusable.empty()) {
+    turn_off(j, j.place.unusable, 0, j.place.unusable_reason);
+    return false;
+  }
   if (j.place.state_directory) {
     // A missing home is never made: the state directory would stand where no home is.
     if (int error = 0; !j.place.base.empty()) {
       const FileKind home = file_kind(j.place.base, error);
       if (home == FileKind::missing) {
-        return turn_off(j, "no state directory: the home directory " + j.place.base + " is missing",
-                        0,
-                        fit("the home directory " + j.place.base + " is missing",
-                            "the home directory is missing"));
+        turn_off(j, "no state directory: the home directory " + j.place.base + " is missing", 0,
+                 fit("the home directory " + j.place.base + " is missing",
+                     "the home directory is missing"));
+        return false;
       }
       if (home != FileKind::directory) {
-        return turn_off(
-            j, "no state directory: the home directory " + j.place.base + " is not a directory", 0,
-            "the home is not a directory");
+        turn_off(j,
+                 "no state directory: the home directory " + j.place.base + " is not a directory",
+                 0, "the home is not a directory");
+        return false;
       }
     }
     if (const int error = make_directories(j.place.path, j.place.base)) {
-      return turn_off(j, "cannot make the directory " + j.place.path, error,
-                      error_reason(error, j.place.path));
+      turn_off(j, "cannot make the directory " + j.place.path, error,
+               error_reason(error, j.place.path));
+      return false;
     }
   }
   Privacy privacy{};
   if (const int error = privacy_at(j.place.path, privacy)) {
-    return turn_off(j, "cannot open the directory " + j.place.path, error,
-                    error_reason(error, j.place.path));
+    turn_off(j, "cannot open the directory " + j.place.path, error,
+             error_reason(error, j.place.path));
+    return false;
   }
   if (!private_place(j, privacy, j.place.path, shown(j.place.path), "the journals' directory")) {
     return false;
