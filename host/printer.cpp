@@ -125,6 +125,11 @@ std::string printer_setting(int n) {
   return setting_value(("DUELSORT_LPT" + std::to_string(n)).c_str());
 }
 
+std::string printer_file(int n) {
+  std::string setting = printer_setting(n);
+  return pipes_to_command(setting) ? "" : setting;
+}
+
 Printer::~Printer() {
   // Never left waiting here: a command still running when its channel goes is ended.
   out_.close();
@@ -139,7 +144,7 @@ int Printer::open(int n, const std::string& setting) {
   number_ = n;
   complaint_.clear();
   if (setting.empty()) return open_default(n);
-  if (setting.front() == '|') return start_command(setting.substr(1));
+  if (pipes_to_command(setting)) return start_command(setting.substr(1));
   return open_path(setting, true);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/command_errors.hpp"
@@ -32,6 +33,12 @@ inline constexpr std::size_t kPrinterBlock = 512;
 
 // The DUELSORT_LPTn setting for printer n (1 to 3); "" when it is not set or empty.
 std::string printer_setting(int n);
+// Whether a setting is "|" and a command to print through rather than a path to print to.
+inline bool pipes_to_command(std::string_view setting) {
+  return setting.starts_with('|');
+}
+// The file printer n's setting names; "" when it names a command or nothing.
+std::string printer_file(int n);
 
 class Printer {
  public:

@@ -262,10 +262,10 @@ bool open_journal(AnswerJournal& j, const JournalHeader& header, const AnswersTa
                   std::string& replay) {
   // A printer's file of the same name would get the printed pages appended to the answers.
   for (int n = 1; n <= kPrinterCount; ++n) {
-    const std::string printer = printer_setting(n);
-    if (!printer.empty() && printer.front() != '|' && same_file(j.path, printer)) {
-      const std::string printer_file = "the file LPT" + std::to_string(n) + " prints to";
-      turn_off(j, j.name + " is " + printer_file, 0, "the journal is " + printer_file);
+    if (const std::string printer = printer_file(n);
+        !printer.empty() && same_file(j.path, printer)) {
+      const std::string whose = "the file LPT" + std::to_string(n) + " prints to";
+      turn_off(j, j.name + " is " + whose, 0, "the journal is " + whose);
       return false;
     }
   }
