@@ -1,8 +1,10 @@
 #include "services/console.hpp"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
+#include "host/ascii.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {
@@ -65,6 +67,8 @@ void write_key_line(std::uint8_t attribute) {
   }
 }
 
+// The cursor codes. Right and left wrap to the next row's start or the previous row's end
+// within the window; up and down stay in it, and a cursor on row 25 stays on that row.
 void cursor_right() {
   ConsoleState& s = g_console;
   if (s.column < kScreenColumns) {
@@ -73,6 +77,7 @@ void cursor_right() {
     ++s.row;
     s.column = 1;
   }
+  changed();
 }
 
 void cursor_left() {
@@ -83,7 +88,50 @@ void cursor_left() {
     --s.row;
     s.column = kScreenColumns;
   }
+  changed();
 }
+
+void cursor_up() {
+  ConsoleState& s = g_console;
+  if (s.row != 1 && s.row != kScreenRows) --s.row;
+  changed();
+}
+
+void cursor_down() {
+  ConsoleState& s = g_console;
+  if (s.row != kWindowRows && s.row != kScreenRows) ++s.row;
+  changed();
+}
+
+void cursor_home() {
+  g_console.row = 1;
+  g_console.column = 1;
+  changed();
+}
+
+// Blanks up to the next column after a multiple of eight, at least one.
+void tab() {
+  do write_cell(32);
+  while ((g_console.column - 1) % 8 != 0);
+}
+
+// What the writer does for a control code in place of showing its picture; a code without an
+// action is a cell like any other.
+using ControlAction = void (*)();
+constexpr std::array<ControlAction, 32> kControlActions = [] {
+  std::array<ControlAction, 32> actions{};
+  actions[7] = console_bell;
+  actions[9] = tab;
+  actions[kLineFeed] = console_new_line;
+  actions[11] = cursor_home;
+  actions[12] = clear_screen;
+  actions[kCarriageReturn] = console_new_line;
+  actions[28] = cursor_right;
+  actions[29] = cursor_left;
+  actions[30] = cursor_up;
+  actions[31] = cursor_down;
+  return actions;
+}();
 
 class ConsoleTarget final : public PrintTarget {
  public:
@@ -145,43 +193,11 @@ void console_show_cursor(CursorShape shape) {
 }
 
 void console_put_char(std::uint8_t code) {
-  ConsoleState& s = g_console;
-  switch (code) {
-    case 13:
-    case 10:
-      console_new_line();
-      return;
-    case 9:
-      do write_cell(32);
-      while ((s.column - 1) % 8 != 0);
-      return;
-    case 7:
-      console_bell();
-      return;
-    case 11:
-      s.row = 1;
-      s.column = 1;
-      break;
-    case 12:
-      clear_screen();
-      return;
-    case 28:
-      cursor_right();
-      break;
-    case 29:
-      cursor_left();
-      break;
-    case 30:
-      if (s.row != 1 && s.row != kScreenRows) --s.row;
-      break;
-    case 31:
-      if (s.row != kWindowRows && s.row != kScreenRows) ++s.row;
-      break;
-    default:
-      write_cell(code);
-      return;
+  if (code < kControlActions.size() && kControlActions[code] != nullptr) {
+    kControlActions[code]();
+  } else {
+    write_cell(code);
   }
-  changed();
 }
 
 void set_cursor(std::optional<int> row, std::optional<int> column) {
