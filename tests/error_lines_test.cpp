@@ -99,5 +99,18 @@ TEST(CommandErrors, TheLastFewLinesOfTheLast2KB) {
   for (const auto& c : cases) EXPECT_EQ(kept_of(c.said), c.kept) << c.what;
 }
 
+TEST(CommandErrors, AComplaintNamingALongCommandFitsAFewRows) {
+  // A setting that holds a whole script: the line naming it keeps its start and what failed.
+  const std::string command = "cat >/dev/null; " + std::string(5000, ':') + "; exit 1";
+  const CommandErrors nothing_said;
+  const std::vector<std::string> lines =
+      command_complaint(1, command, "failed with exit status 1", nothing_said, true);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_LE(lines[0].size(), kMostShownBytes);
+  EXPECT_TRUE(lines[0].starts_with("duelsort: LPT1: the print command \"cat >/dev/null; ::"))
+      << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(":; exit 1\" failed with exit status 1")) << lines[0];
+}
+
 }  // namespace
 }  // namespace duelsort
