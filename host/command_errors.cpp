@@ -75,7 +75,8 @@ std::vector<std::string> command_complaint(int n, std::string_view command,
   head += "\" ";
   head += failure;
   if (!said.empty()) head += "; it said:";
-  std::vector<std::string> lines{head};
+  // A setting may hold a whole script: the line naming it is cut as the command's own lines are.
+  std::vector<std::string> lines{shown_line(head, utf8)};
   for (const std::string& line : said) lines.push_back(shown_line("  " + line, utf8));
   return lines;
 }

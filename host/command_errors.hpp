@@ -38,8 +38,8 @@ class CommandErrors {
 };
 
 // The lines about printer `n`'s `command` that `failure` (as "failed with exit status 1") tells,
-// followed by what the command said last, if anything, each as shown_line shows it (`utf8`: the
-// terminal's character set is UTF-8).
+// followed by what the command said last, if anything, each line as shown_line shows it (`utf8`:
+// the terminal's character set is UTF-8).
 std::vector<std::string> command_complaint(int n, std::string_view command,
                                            std::string_view failure, const CommandErrors& errors,
                                            bool utf8);
