@@ -419,6 +419,32 @@ TEST_F(Printers, EachPrinterKeepsItsColumnForTheWholeRun) {
   EXPECT_EQ(paper(2), "x");
 }
 
+// A printer that fills in the middle of a line keeps the column of the first byte it did not
+// take, as when each byte went out alone: a print after it starts there.
+TEST_F(Printers, AFullPrinterKeepsTheColumnOfTheFirstByteItDidNotTake) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (testing::small_disk(scratch.path(), 8192) == 0) ::_exit(200);
+    // Lines of 80 and their CR LF: the disk fills at a byte that is not a line's first.
+    const int error = error_of([] {
+      open_channel("LPT1:", ChannelMode::output, 1);
+      for (int i = 0; i < 20000; ++i) channel_put_byte(1, 'x');
+    });
+    const std::string kept = paper(1);
+    const size_t line_start = kept.rfind("\r\n") == std::string::npos ? 0 : kept.rfind("\r\n") + 2;
+    // A CR taken without its LF leaves column 0; otherwise the bytes taken since the line began.
+    const int column = kept.ends_with('\r') ? 0 : static_cast<int>(kept.size() - line_start);
+    const bool mid_line = kept.size() % 82 != 0;
+    ::_exit(error != kOutOfPaper ? 1 : !mid_line ? 2 : channel_column(1) != column ? 3 : 0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 200) GTEST_SKIP() << "no small disk can be had here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not out of paper, 2: filled at a line's start, "
+                                       "3: another column";
+}
+
 TEST_F(Printers, PresenceAndDeviceConditions) {
   if (std::filesystem::exists("/dev/full")) {
     ::setenv("DUELSORT_LPT1", "/dev/full", 1);
