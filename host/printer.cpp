@@ -217,6 +217,7 @@ int Printer::write_held() {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EPIPE) stopped_reading_ = true;
+    untaken_column_ = held_columns_[static_cast<std::size_t>(next - held_.data())];
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return errno;
     const auto waited = steady_clock::now() - last_progress;
     if (waited >= timeout_) {
@@ -238,8 +239,10 @@ int Printer::write_held() {
   return 0;
 }
 
-int Printer::send(std::uint8_t byte) {
+int Printer::send(std::uint8_t byte, int column) {
+  untaken_column_ = column;
   if (!out_.is_open()) return EBADF;
+  held_columns_[held_size_] = column;
   held_[held_size_++] = byte;
   const bool line_end = byte == kLineFeed && last_sent_ == kReturn;
   last_sent_ = byte;

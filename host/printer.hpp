@@ -53,8 +53,12 @@ class Printer {
   int open(int n, const std::string& setting);
   // Sends one byte: held until a CR LF, a form feed or a full block, then written with the ones
   // before it. 0 or errno, ETIMEDOUT when the printer took nothing for the timeout; the bytes held
-  // when a write fails are dropped with it.
-  int send(std::uint8_t byte);
+  // when a write fails are dropped with it. `column` is the caller's count of the line when it
+  // sent the byte, given back by untaken_column().
+  int send(std::uint8_t byte, int column = 0);
+  // After a send that failed: the column sent with the first byte the printer did not take, where
+  // a caller that sent each byte alone would have stopped.
+  int untaken_column() const { return untaken_column_; }
   // Writes what is held and releases the printer; a command is waited for, for the end limit at
   // most, and EIO reports that it failed or did not end in time. After a send's timeout the command
   // is stuck, and while a terminating signal ends the program it is not waited for. A command not
@@ -83,7 +87,9 @@ class Printer {
 
   File out_;
   std::array<std::uint8_t, kPrinterBlock> held_{};
+  std::array<int, kPrinterBlock> held_columns_{};
   std::size_t held_size_ = 0;
+  int untaken_column_ = 0;
   std::uint8_t last_sent_ = 0;  // a CR before a LF ends a line, even across a block's end
   pid_t command_ = -1;
   int number_ = 0;

@@ -367,18 +367,21 @@ void disk_end_line(Channel& channel) {
   channel.column = 0;
 }
 
-void printer_send(Channel& channel, std::uint8_t byte) {
-  if (const int error = channel.device.send(byte); error != 0) {
+// One byte to the printer at `column`. A failure leaves the column where the printer stopped
+// taking bytes: what it held of the line did not go out.
+void printer_send(Channel& channel, std::uint8_t byte, int& column) {
+  if (const int error = channel.device.send(byte, column); error != 0) {
     channel.device_failed = true;
+    column = channel.device.untaken_column();
     raise_error(printer_error(error), op::kChannelOutput);
   }
 }
 
 // Every CR reaches the printer with its LF.
 void printer_carriage_return(Channel& channel, int& column) {
-  printer_send(channel, kCarriageReturn);
+  printer_send(channel, kCarriageReturn, column);
   column = 0;
-  printer_send(channel, kLineFeed);
+  printer_send(channel, kLineFeed, column);
 }
 
 // One character on a printer: `bytes` as they go out, `code` its code page 437 byte, by which
@@ -398,7 +401,7 @@ void printer_put(Channel& channel, std::string_view bytes, std::uint8_t code) {
     }
     return printer_carriage_return(channel, column);
   }
-  for (const char b : bytes) printer_send(channel, static_cast<std::uint8_t>(b));
+  for (const char b : bytes) printer_send(channel, static_cast<std::uint8_t>(b), column);
   channel.after_form_feed = code == kFormFeed;
   if (code >= 32) {
     // The 81st character begins the next printed line.
