@@ -35,7 +35,7 @@ constexpr int kRounds = 2000;
 // The profile the program reads for `term`, as with the environment's COLORTERM and NO_COLOR.
 TerminalProfile profile_for(const char* term, const char* colorterm = nullptr,
                             bool no_colour = false) {
-  return duelsort::detect_profile(-1, term, colorterm, true, no_colour);
+  return duelsort::detect_profile(duelsort::TerminfoEntry::load(term), colorterm, true, no_colour);
 }
 
 // The screen of the list prompt as the program first shows it: the title box, the prompt, and the

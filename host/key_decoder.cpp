@@ -162,15 +162,15 @@ KeyTable KeyTable::built_in() {
   return table;
 }
 
-KeyTable KeyTable::for_terminal(const char* term) {
+KeyTable KeyTable::for_terminal(const TerminfoEntry& entry) {
   KeyTable table = built_in();
-  if (term == nullptr || *term == '\0') return table;
-  if (is_linux_console(term)) {
+  const std::string_view name = entry.name();
+  if (name.empty()) return table;
+  if (is_linux_console(name)) {
     for (const FixedForm& f : kLinuxConsoleKeys) table.add(std::string(f.sequence), f.input);
   }
-  for (auto& [sequence, input] : terminfo_keys(term)) table.add(sequence, input);
+  for (auto& [sequence, input] : terminfo_keys(entry)) table.add(sequence, input);
   // What these terminals send wins over their entries: mlterm's has kb2 as ESC O r, its Down.
-  const std::string_view name = term;
   const bool all_keys = name.starts_with("rxvt") || name.starts_with("mlterm");
   const size_t navigation = all_keys ? kKeypadNavigation.size() : is_st(name) ? kKeypadArrows : 0;
   for (size_t i = 0; i < navigation; ++i) {

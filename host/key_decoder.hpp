@@ -11,6 +11,7 @@
 
 #include "host/keys.hpp"
 #include "host/term_input.hpp"
+#include "host/terminfo_entry.hpp"
 
 namespace duelsort {
 
@@ -18,8 +19,9 @@ namespace duelsort {
 class KeyTable {
  public:
   static KeyTable built_in();
-  // The built-in forms with the key capabilities of terminfo entry `term` laid over them.
-  static KeyTable for_terminal(const char* term);
+  // The built-in forms with the key capabilities of `entry` laid over them, and the forms that
+  // the terminal of that name is known to send.
+  static KeyTable for_terminal(const TerminfoEntry& entry);
 
   void add(std::string sequence, TermInput input) { sequences_[std::move(sequence)] = input; }
   const std::map<std::string, TermInput>& sequences() const { return sequences_; }

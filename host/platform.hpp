@@ -77,16 +77,17 @@ void report_printer_faults(int fd);
 // exec. 0 with the child's id in `pid` (its process group and session have that id too), or errno.
 int spawn_in_own_session(const char* path, char* const argv[], int input, int errors, pid_t& pid);
 
-// terminfo's calls, taking const names whatever the curses headers declare. Each lookup needs
-// setupterm (terminfo_setup) first; each gives what its call gives: a string, nullptr for a name
-// the entry lacks and (char*)-1 for one that is no string; a number, -1 or -2; a flag, 1, 0 or -1.
+// terminfo's calls, taking const names whatever the curses headers declare; TerminfoEntry
+// (host/terminfo_entry.hpp) makes its entry current around each. Each gives what its call gives:
+// a string, nullptr for a name the entry lacks and (char*)-1 for one that is no string; a number,
+// -1 or -2; a flag, 1, 0 or -1.
 int terminfo_setup(const char* term, int fd, int* status);
 const char* terminfo_string_value(const char* name);
 int terminfo_number(const char* name);
 int terminfo_flag(const char* name);
 
 // A terminfo string capability with its one parameter filled in (tiparm, or tparm where ncurses
-// is older); "" when it cannot be. Needs setupterm first.
+// is older); "" when it cannot be.
 std::string terminfo_with_parameter(const std::string& capability, int value);
 
 }  // namespace duelsort

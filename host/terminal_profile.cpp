@@ -8,8 +8,6 @@
 #include <clocale>
 #include <string_view>
 
-#include "host/platform.hpp"
-#include "host/roomy_stack.hpp"
 #include "host/terminal.hpp"
 
 namespace duelsort {
@@ -28,20 +26,7 @@ bool locale_is_utf8() {
   return utf8;
 }
 
-}  // namespace duelsort
-
-// terminfo's header defines macros named like ordinary words (columns, lines, bell), so it is read
-// here, after all other code of this file.
-#include <term.h>
-
-namespace duelsort {
 namespace {
-
-std::string terminfo_string(const char* name) {
-  const char* value = terminfo_string_value(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  return value;
-}
 
 // tmux sends DECSCUSR on as the outer terminal's entry says. screen sends it on as it stands to
 // most terminals, but its entry for the Linux console (screen.linux, which it chooses there) is
@@ -68,18 +53,18 @@ bool takes_decscusr(std::string_view term) {
 // The insert and overwrite cursors: DECSCUSR where the entry has Ss, inside tmux or screen and
 // where the terminal is known to take it; else cnorm and cvvis where the entry has both (screen).
 // The Linux console's are set apart.
-void read_cursor_shapes(TerminalProfile& p, std::string_view term, Multiplexer multiplexer) {
-  const std::string set_shape = terminfo_string("Ss");
-  if (!set_shape.empty()) {
-    p.underline_cursor = terminfo_with_parameter(set_shape, 4);
-    p.block_cursor = terminfo_with_parameter(set_shape, 2);
-    const std::string reset_shape = terminfo_string("Se");
+void read_cursor_shapes(TerminalProfile& p, const TerminfoEntry& entry, Multiplexer multiplexer) {
+  const std::string_view term = entry.name();
+  if (!entry.string("Ss").empty()) {
+    p.underline_cursor = entry.with_parameter("Ss", 4);
+    p.block_cursor = entry.with_parameter("Ss", 2);
+    const std::string reset_shape = entry.string("Se");
     p.default_cursor = reset_shape.empty() ? "\x1b[0 q" : reset_shape;
   } else if (passes_decscusr(multiplexer, term) || takes_decscusr(term)) {
     use_decscusr(p);
   } else {
-    const std::string normal = terminfo_string("cnorm");
-    const std::string very_visible = terminfo_string("cvvis");
+    const std::string normal = entry.string("cnorm");
+    const std::string very_visible = entry.string("cvvis");
     if (!normal.empty() && !very_visible.empty()) {
       p.underline_cursor = p.default_cursor = normal;
       p.block_cursor = very_visible;
@@ -106,9 +91,9 @@ bool takes_osc_cursor_colour(std::string_view term) {
 
 // The entry's Cs and Cr, where Cs takes its colour as a plain string parameter (%p1%s) and
 // nothing else: the colour text then goes where the parameter stands.
-void read_cursor_colour(TerminalProfile& p) {
-  const std::string set = terminfo_string("Cs");
-  const std::string reset = terminfo_string("Cr");
+void read_cursor_colour(TerminalProfile& p, const TerminfoEntry& entry) {
+  const std::string set = entry.string("Cs");
+  const std::string reset = entry.string("Cr");
   constexpr std::string_view kParameter = "%p1%s";
   const size_t at = set.find(kParameter);
   if (reset.empty() || at == std::string::npos) return;
@@ -121,46 +106,39 @@ void read_cursor_colour(TerminalProfile& p) {
   p.cursor_colour_reset = reset;
 }
 
-// What the terminfo entry `term` says; false when there is none.
-bool read_entry(TerminalProfile& p, int fd, const char* term, bool no_colour,
+// What the terminfo entry says, where there is one.
+void read_entry(TerminalProfile& p, const TerminfoEntry& entry, bool no_colour,
                 Multiplexer multiplexer) {
-  int status = 0;
-  if (terminfo_setup(term, fd, &status) != 0) return false;
   // An entry without colours (vt220 and its kind), or a user who wants none, gets bold, blink
   // and reverse video only, as far as the entry has them.
-  if (no_colour || terminfo_number("colors") < 8) {
+  if (no_colour || entry.number("colors") < 8) {
     p.colours = ColourMode::mono;
-    p.mono_bold = !terminfo_string("bold").empty();
-    p.mono_reverse = !terminfo_string("rev").empty();
-    p.mono_blink = !terminfo_string("blink").empty();
+    p.mono_bold = !entry.string("bold").empty();
+    p.mono_reverse = !entry.string("rev").empty();
+    p.mono_blink = !entry.string("blink").empty();
   }
-  read_cursor_shapes(p, term, multiplexer);
-  if (p.colours != ColourMode::mono) read_cursor_colour(p);
-  p.erase_characters = terminfo_string("ech") == "\x1b[%p1%dX";
-  p.erase_line = terminfo_string("el") == "\x1b[K";
-  p.back_colour_erase = terminfo_flag("bce") > 0;
+  read_cursor_shapes(p, entry, multiplexer);
+  if (p.colours != ColourMode::mono) read_cursor_colour(p, entry);
+  p.erase_characters = entry.string("ech") == "\x1b[%p1%dX";
+  p.erase_line = entry.string("el") == "\x1b[K";
+  p.back_colour_erase = entry.flag("bce");
   // Only a mode that can be turned off again is turned on.
-  if (const std::string off = terminfo_string("rmkx"); !off.empty()) {
-    p.keypad_on = terminfo_string("smkx");
+  if (const std::string off = entry.string("rmkx"); !off.empty()) {
+    p.keypad_on = entry.string("smkx");
     p.keypad_off = p.keypad_on.empty() ? "" : off;
   }
-  del_curterm(cur_term);
-  return true;
 }
 
 }  // namespace
 
-TerminalProfile detect_profile(int fd, const char* term, const char* colorterm, bool utf8,
+TerminalProfile detect_profile(const TerminfoEntry& entry, const char* colorterm, bool utf8,
                                bool no_colour, Multiplexer multiplexer) {
   TerminalProfile p;
   p.utf8 = utf8;
   if (no_colour) p.colours = ColourMode::mono;
-  const std::string_view name = term ? term : "";
-  bool found = false;
-  if (!name.empty()) {
-    run_on_roomy_stack([&] { found = read_entry(p, fd, term, no_colour, multiplexer); });
-  }
-  if (!found && passes_decscusr(multiplexer, name)) use_decscusr(p);
+  const std::string_view name = entry.name();
+  if (entry.found()) read_entry(p, entry, no_colour, multiplexer);
+  if (!entry.found() && passes_decscusr(multiplexer, name)) use_decscusr(p);
   // On the PC the cursor takes the colour of the cell it stands on: told where the terminal is
   // known to take it, never where it is not (an unknown escape string may show as text).
   if (p.colours != ColourMode::mono && p.cursor_colour_start.empty() &&

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "host/terminfo_entry.hpp"
+
 namespace duelsort {
 
 enum class ColourMode {
@@ -41,9 +43,10 @@ struct TerminalProfile {
 // (OSC 12) whatever `term` says.
 enum class Multiplexer { none, tmux, screen };
 
-// `term` and `colorterm` are $TERM and $COLORTERM (may be null); `fd` is the screen.
-// `no_colour` (NO_COLOR set and not empty) asks for the rendition of a terminal without colours.
-TerminalProfile detect_profile(int fd, const char* term, const char* colorterm, bool utf8,
+// `entry` is $TERM's (its name is $TERM's, found or not) and `colorterm` is $COLORTERM (may be
+// null). `no_colour` (NO_COLOR set and not empty) asks for the rendition of a terminal without
+// colours.
+TerminalProfile detect_profile(const TerminfoEntry& entry, const char* colorterm, bool utf8,
                                bool no_colour, Multiplexer multiplexer = Multiplexer::none);
 bool locale_is_utf8();  // the user's LC_CTYPE; the program's own locale is left alone
 

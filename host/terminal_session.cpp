@@ -17,9 +17,9 @@ namespace duelsort {
 namespace {
 
 // A redirected standard input has no escape sequences: only the built-in forms are known.
-KeyDecoder key_decoder(const TerminalEnvironment& environment, bool input_is_terminal) {
-  KeyTable table =
-      input_is_terminal ? KeyTable::for_terminal(environment.term) : KeyTable::built_in();
+KeyDecoder key_decoder(const TerminalEnvironment& environment, const TerminfoEntry& entry,
+                       bool input_is_terminal) {
+  KeyTable table = input_is_terminal ? KeyTable::for_terminal(entry) : KeyTable::built_in();
   return KeyDecoder(std::move(table), environment.esc_timeout);
 }
 
@@ -71,13 +71,13 @@ TerminalSession::SignalHandlers::SignalHandlers() {
 
 TerminalSession::TerminalSession()
     : environment_(TerminalEnvironment::read()),
+      terminfo_(TerminfoEntry::load(environment_.term)),
       terminal_(STDIN_FILENO, STDOUT_FILENO),
-      presenter_(terminal_, detect_profile(terminal_.screen_fd(), environment_.term,
-                                           environment_.colorterm, environment_.utf8,
+      presenter_(terminal_, detect_profile(terminfo_, environment_.colorterm, environment_.utf8,
                                            environment_.no_colour, environment_.multiplexer)),
       keys_(STDIN_FILENO, terminal_.input_is_terminal(),
-            key_decoder(environment_, terminal_.input_is_terminal()), signal_wakeup_fd(), on_signal,
-            system_clock(), take_hang_up) {
+            key_decoder(environment_, terminfo_, terminal_.input_is_terminal()), signal_wakeup_fd(),
+            on_signal, system_clock(), take_hang_up) {
   if (terminal_.has_screen()) {
     terminal_.set_start_sequence(presenter_.profile().keypad_on);
     terminal_.set_reset_sequence(reset_sequence(presenter_.profile()));

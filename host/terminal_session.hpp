@@ -13,6 +13,7 @@
 #include "host/presenter.hpp"
 #include "host/terminal.hpp"
 #include "host/terminal_profile.hpp"
+#include "host/terminfo_entry.hpp"
 
 namespace duelsort {
 
@@ -65,6 +66,7 @@ class TerminalSession {
 
   SignalHandlers signals_;
   TerminalEnvironment environment_;
+  TerminfoEntry terminfo_;  // $TERM's, read once: the profile's and the key table's capabilities
   Terminal terminal_;
   Presenter presenter_;
   FdKeySource keys_;

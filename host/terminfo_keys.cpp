@@ -2,9 +2,7 @@
 
 #include <array>
 #include <cstdint>
-
-#include "host/platform.hpp"
-#include "host/roomy_stack.hpp"
+#include <utility>
 
 namespace duelsort {
 namespace {
@@ -64,53 +62,27 @@ TermInput function_key(int n) {
   return key_input(kFunctionKeys[index % 12], kGroups[index / 12]);
 }
 
-}  // namespace
-}  // namespace duelsort
-
-// term.h defines capability names such as back_tab as macros: it comes after the tables.
-#include <term.h>
-
-namespace duelsort {
-namespace {
-
-void add_capability(std::vector<std::pair<std::string, TermInput>>& out, const std::string& name,
-                    TermInput input) {
-  const char* value = terminfo_string_value(name.c_str());
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return;
-  const std::string sequence(value);
-  if (sequence.size() >= 2 && sequence[0] == '\x1b') {
-    out.emplace_back(sequence, input);
-  }
+void add_capability(std::vector<std::pair<std::string, TermInput>>& out, const TerminfoEntry& entry,
+                    const std::string& name, TermInput input) {
+  std::string sequence = entry.string(name.c_str());
+  if (sequence.size() >= 2 && sequence[0] == '\x1b') out.emplace_back(std::move(sequence), input);
 }
 
-// The key capabilities of `term` into `out`.
-void read_keys(const char* term, std::vector<std::pair<std::string, TermInput>>& out) {
-  // Another part of the program may hold a terminal entry of its own: keep it current.
-  TERMINAL* const previous = cur_term;
-  int status = 0;
-  if (terminfo_setup(term, -1, &status) != 0) {  // 0 is OK
-    if (previous != nullptr) set_curterm(previous);
-    return;
-  }
+}  // namespace
+
+std::vector<std::pair<std::string, TermInput>> terminfo_keys(const TerminfoEntry& entry) {
+  std::vector<std::pair<std::string, TermInput>> out;
   // Later capabilities win in the table, so the lower function key numbers are added last.
-  for (int n = 63; n >= 1; --n) add_capability(out, "kf" + std::to_string(n), function_key(n));
+  for (int n = 63; n >= 1; --n)
+    add_capability(out, entry, "kf" + std::to_string(n), function_key(n));
   for (const CapabilityRow& row : kModifiedCapabilities) {
     for (int digit = 2; digit <= kLastModifierNumber; ++digit) {
       TermInput input = row.input;
       input.modifiers = static_cast<std::uint8_t>(digit - 1);
-      add_capability(out, row.name + std::to_string(digit), input);
+      add_capability(out, entry, row.name + std::to_string(digit), input);
     }
   }
-  for (const CapabilityRow& row : kCapabilities) add_capability(out, row.name, row.input);
-  TERMINAL* const mine = set_curterm(previous);
-  del_curterm(mine);
-}
-
-}  // namespace
-
-std::vector<std::pair<std::string, TermInput>> terminfo_keys(const char* term) {
-  std::vector<std::pair<std::string, TermInput>> out;
-  run_on_roomy_stack([&] { read_keys(term, out); });
+  for (const CapabilityRow& row : kCapabilities) add_capability(out, entry, row.name, row.input);
   return out;
 }
 

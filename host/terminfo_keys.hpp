@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "host/term_input.hpp"
+#include "host/terminfo_entry.hpp"
 
 namespace duelsort {
 
-// The capabilities of entry `term` that start with ESC, read through libtinfo; lower function
-// key numbers come last, so that they win where an entry gives two keys one sequence.
-std::vector<std::pair<std::string, TermInput>> terminfo_keys(const char* term);
+// The capabilities of `entry` that start with ESC; lower function key numbers come last, so that
+// they win where an entry gives two keys one sequence.
+std::vector<std::pair<std::string, TermInput>> terminfo_keys(const TerminfoEntry& entry);
 
 }  // namespace duelsort

@@ -151,7 +151,8 @@ TEST_F(ConsoleTest, ColoursAndBuilders) {
 // Every change marks the rows it touches: a present that compares the marked rows alone sends
 // what one that compares every row sends, after a redraw too.
 TEST_F(ConsoleTest, APresentOfTheMarkedRowsSendsWhatAWholeComparisonSends) {
-  const TerminalProfile profile = detect_profile(-1, "xterm-256color", nullptr, true, false);
+  const TerminalProfile profile =
+      detect_profile(TerminfoEntry::load("xterm-256color"), nullptr, true, false);
   const std::vector<std::function<void()>> steps{
       [] { print_text("first"); },
       [] {

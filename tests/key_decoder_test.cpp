@@ -11,7 +11,6 @@
 #include "decoded_keys.hpp"
 #include "host/pc_keys.hpp"
 #include "host/terminal_session.hpp"
-#include "host/terminfo_keys.hpp"
 
 namespace duelsort {
 namespace {
@@ -285,22 +284,12 @@ TEST(KeyDecoder, TerminfoEntriesGiveTheirKeys) {
     // A sequence an entry gives two capabilities may stand for either key.
     std::map<std::string, std::set<std::string>> allowed;
     for (const auto& [name, sequence] : caps) allowed[sequence].insert(expected.at(name));
-    KeyDecoder decoder(KeyTable::for_terminal(term));
+    KeyDecoder decoder(KeyTable::for_terminal(TerminfoEntry::load(term)));
     for (const auto& [name, sequence] : caps) {
       const std::string got = decode(decoder, sequence);
       EXPECT_TRUE(allowed[sequence].count(got)) << term << " " << name << " gave " << got;
     }
   }
-}
-
-TEST(KeyDecoder, TerminfoReaderKeepsTheCurrentEntry) {
-  int status = 0;
-  ASSERT_EQ(setupterm(const_cast<char*>("vt220"), -1, &status), 0);
-  TERMINAL* const mine = cur_term;
-  EXPECT_FALSE(terminfo_keys("xterm-256color").empty());
-  EXPECT_TRUE(terminfo_keys("no-such-terminal-here").empty());
-  EXPECT_EQ(cur_term, mine);
-  del_curterm(mine);
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ namespace {
 // what the terminal can erase with.
 struct PairRow {
   explicit PairRow(const char* term, std::string_view item = "apple banana cherry")
-      : profile(detect_profile(-1, term, nullptr, true, false)), terminal(profile) {
+      : profile(detect_profile(TerminfoEntry::load(term), nullptr, true, false)),
+        terminal(profile) {
     for (Cell& c : console.cells) c = Cell{32, 7};
     put(console, 20, 15, item, 0x0F);
     console.row = 23;
@@ -190,7 +191,8 @@ TEST(PresenterBytes, CursorShapesFollowTheTerminal) {
       {"vt220", none, "", "", ""},
   };
   for (const Row& row : rows) {
-    const TerminalProfile p = detect_profile(-1, row.term, nullptr, true, false, row.multiplexer);
+    const TerminalProfile p =
+        detect_profile(TerminfoEntry::load(row.term), nullptr, true, false, row.multiplexer);
     const int m = static_cast<int>(row.multiplexer);
     EXPECT_EQ(p.underline_cursor, row.underline) << row.term << " " << m;
     EXPECT_EQ(p.block_cursor, row.block) << row.term << " " << m;
@@ -227,8 +229,8 @@ TEST(PresenterBytes, CursorColoursFollowTheTerminal) {
       {"xterm-256color", none, true, "", ""},  // NO_COLOR: no colours, the cursor's neither
   };
   for (const Row& row : rows) {
-    const TerminalProfile p =
-        detect_profile(-1, row.term, nullptr, true, row.no_colour, row.multiplexer);
+    const TerminalProfile p = detect_profile(TerminfoEntry::load(row.term), nullptr, true,
+                                             row.no_colour, row.multiplexer);
     const int m = static_cast<int>(row.multiplexer);
     EXPECT_EQ(p.cursor_colour_start, row.start) << row.term << " " << m;
     EXPECT_EQ(p.cursor_colour_end, row.start.empty() ? "" : "\a") << row.term << " " << m;

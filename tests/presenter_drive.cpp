@@ -157,7 +157,8 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 4 ? argv[4] : "colour";
   const bool utf8 = !(argc > 5 && std::string(argv[5]) == "ascii");
   const char* colorterm = mode == "truecolor" ? "truecolor" : nullptr;
-  const TerminalProfile profile = detect_profile(-1, argv[1], colorterm, utf8, mode == "mono");
+  const TerminalProfile profile =
+      detect_profile(TerminfoEntry::load(argv[1]), colorterm, utf8, mode == "mono");
   Run run(static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)));
   const int frames = std::atoi(argv[3]);
 

@@ -359,7 +359,7 @@ TEST(Presenter, ProfilesFollowTheTerminfoEntry) {
   };
   for (const Row& row : rows) {
     const TerminalProfile p =
-        detect_profile(-1, row.term, row.colorterm, true, false, row.multiplexer);
+        detect_profile(TerminfoEntry::load(row.term), row.colorterm, true, false, row.multiplexer);
     const char* name = row.term ? row.term : "(none)";
     EXPECT_EQ(p.colours, row.colours) << name;
     EXPECT_EQ(p.underline_cursor, row.underline) << name;
@@ -381,14 +381,17 @@ TEST(Presenter, NoColourAsksForTheRenditionWithoutColours) {
       {"no-such-terminal", nullptr, true, true, true},
   };
   for (const Row& row : rows) {
-    const TerminalProfile p = detect_profile(-1, row.term, row.colorterm, true, true);
+    const TerminalProfile p =
+        detect_profile(TerminfoEntry::load(row.term), row.colorterm, true, true);
     EXPECT_EQ(p.colours, ColourMode::mono) << row.term;
     EXPECT_EQ(p.mono_bold, row.bold) << row.term;
     EXPECT_EQ(p.mono_reverse, row.reverse) << row.term;
     EXPECT_EQ(p.mono_blink, row.blink) << row.term;
   }
   // The cursor shapes stay the entry's.
-  EXPECT_EQ(detect_profile(-1, "xterm-256color", nullptr, true, true).underline_cursor, "\x1b[4 q");
+  EXPECT_EQ(
+      detect_profile(TerminfoEntry::load("xterm-256color"), nullptr, true, true).underline_cursor,
+      "\x1b[4 q");
 }
 
 // The presenter on a real pseudo-terminal: one write per present, nothing for an unchanged model.

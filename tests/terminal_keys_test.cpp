@@ -11,7 +11,7 @@ namespace duelsort {
 namespace {
 
 std::string decode(const char* term, std::string_view bytes) {
-  KeyDecoder decoder(KeyTable::for_terminal(term));
+  KeyDecoder decoder(KeyTable::for_terminal(TerminfoEntry::load(term)));
   return decode(decoder, bytes);
 }
 
