@@ -3,7 +3,8 @@
 // tests before and after every test.
 //
 // - services/console.cpp: the console (cells, cursor, colours, key line) and its display
-// - services/keyboard.cpp: the key source, the rules it is read by, the look-ahead key
+// - services/keyboard.cpp: the key source, the rules it is read by, the look-ahead key, the keys
+//   typed ahead and the due work with its time
 // - services/channels.cpp: the channel table (open channels, printer columns, the last list file)
 // - services/command_tail.cpp: the arguments after the program's name
 // - services/pc_clock.cpp: the clock behind the date, the seconds and the pause
@@ -13,9 +14,10 @@
 // - services/text.cpp: the text store
 //
 // The text store is not reset: it counts the texts alive, and it empties as they go. The host
-// keeps two of its own, set once by the terminal session and never reset: the signal flags with
-// their responder (host/signals.cpp), and the copy of the terminal that the crash path restores
-// (host/terminal.cpp).
+// keeps four of its own, which this reset leaves alone (doc/design.md lists them): the signal
+// flags with the responder and emergency restore (host/signals.cpp), the copy of the terminal
+// that the crash path restores (host/terminal.cpp), the key source a write's wait reads
+// (host/nonblocking_output.cpp) and the cursor left mid-row (host/error_lines.cpp).
 #pragma once
 
 #include "services/program_lifetime.hpp"
