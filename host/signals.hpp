@@ -27,8 +27,9 @@ bool take_break_request();
 class SignalResponder {
  public:
   virtual ~SignalResponder() = default;
-  // SIGTERM, SIGHUP or SIGQUIT: run every end action and restore the terminal (the normal end
-  // unwinds to the entry point, which then raises `signal_number` again).
+  // A terminating signal (SIGTERM, SIGHUP, SIGQUIT or any other whose default ends the process):
+  // run every end action and restore the terminal (the normal end unwinds to the entry point,
+  // which then raises `signal_number` again).
   [[noreturn]] virtual void terminate(int signal_number) = 0;
   virtual void release_terminal() = 0;  // SIGTSTP: give the terminal back before stopping
   // After any SIGCONT, the program's own stop's or another's (SIGSTOP): raw mode and the
@@ -92,7 +93,8 @@ RoomWait wait_for_room_or_input(int fd, SignalsActedOn acted_on, int input_fd,
 // (nohup), or the program is ending already.
 void take_hang_up();
 
-// Called from the crash handlers (SIGSEGV, SIGBUS, SIGABRT, SIGFPE); async-signal-safe.
+// Called from the crash handlers (SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSYS, SIGTRAP);
+// async-signal-safe.
 using EmergencyRestore = void (*)();
 void set_emergency_restore(EmergencyRestore restore);
 
