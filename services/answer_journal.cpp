@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ULL;
 constexpr std::uint64_t kFnvPrime = 0x100000001b3ULL;
-constexpr unsigned char kItemEnd = 13;  // a CR ends every line, so no item holds one
+constexpr unsigned char kItemEnd = 13;  // after each item: see list_hash
 // A journal is a header of some forty bytes and at most 19,900 answers; a file much larger
 // than that is not one and is not read whole.
 constexpr std::size_t kMostJournalBytes = 1 << 20;

@@ -21,7 +21,8 @@ namespace duelsort {
 inline constexpr std::string_view kJournalFormat = "DUELSORT journal 1";
 
 // FNV-1a of 64 bits over each item's bytes as the file held them (Text::own_bytes) followed by a
-// CR (13), which no loaded item holds.
+// CR (13). An item holds a CR only right after an LF (the PC's rules keep one there) and ends in
+// an LF only as a list's last, so the bytes still tell where each item ends.
 std::uint64_t list_hash(std::span<const Text> items);
 
 struct JournalHeader {
