@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "host/error_lines.hpp"
-#include "host/files.hpp"
-#include "host/journal_file.hpp"
-#include "host/signals.hpp"
-#include "host/terminal_session.hpp"
+#include "host/files/files.hpp"
+#include "host/files/journal_file.hpp"
+#include "host/process/signals.hpp"
+#include "host/terminal/error_lines.hpp"
+#include "host/terminal/terminal_session.hpp"
 #include "ranking/driver.hpp"
 #include "services/answer_journal.hpp"
 #include "services/channels.hpp"

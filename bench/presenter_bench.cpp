@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/presenter.hpp"
-#include "host/terminal.hpp"
-#include "host/terminal_profile.hpp"
+#include "host/terminal/presenter.hpp"
+#include "host/terminal/terminal.hpp"
+#include "host/terminal/terminal_profile.hpp"
 #include "ranking/title_and_end.hpp"
 #include "services/console.hpp"
 #include "services/print.hpp"

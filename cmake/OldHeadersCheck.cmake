@@ -9,7 +9,7 @@ endif()
 if(NOT COMPILER)
   set(COMPILER c++)
 endif()
-file(GLOB sources ${SOURCE}/host/*.cpp)
+file(GLOB_RECURSE sources ${SOURCE}/host/*.cpp)
 set(failed "")
 foreach(source ${sources})
   execute_process(

@@ -1,4 +1,4 @@
-# Which of the host's optional interfaces this system has (host/platform.cpp uses each one found,
+# Which of the host's optional interfaces this system has (host/process/platform.cpp uses each one found,
 # and its POSIX form where it is missing). DUELSORT_PORTABLE looks for none of them, and the host
 # then takes the POSIX form of every one, as on a system that has none: the program that the BSDs
 # and macOS get, built and tested on Linux.

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "host/key_decoder.hpp"
+#include "host/keys/key_decoder.hpp"
 
 namespace {
 

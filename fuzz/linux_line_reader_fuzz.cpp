@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cp437.hpp"
+#include "host/text/cp437.hpp"
 #include "services/channels.hpp"
 #include "services/line_reading.hpp"
 #include "services/runtime_errors.hpp"

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/files.hpp"
-#include "host/journal_file.hpp"
-#include "host/printer.hpp"
+#include "host/files/files.hpp"
+#include "host/files/journal_file.hpp"
+#include "host/printer/printer.hpp"
 #include "services/channels.hpp"
 #include "services/item_capacity.hpp"
 #include "services/keyboard.hpp"

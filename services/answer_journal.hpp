@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/clock.hpp"
-#include "host/journal_file.hpp"
+#include "host/files/journal_file.hpp"
+#include "host/process/clock.hpp"
 #include "services/text.hpp"
 
 namespace duelsort {

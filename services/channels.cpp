@@ -7,13 +7,13 @@
 #include <optional>
 #include <utility>
 
-#include "host/ascii.hpp"
-#include "host/cp437.hpp"
-#include "host/default_printer.hpp"
-#include "host/files.hpp"
-#include "host/platform.hpp"
-#include "host/printer.hpp"
-#include "host/settings.hpp"
+#include "host/files/files.hpp"
+#include "host/printer/default_printer.hpp"
+#include "host/printer/printer.hpp"
+#include "host/process/platform.hpp"
+#include "host/process/settings.hpp"
+#include "host/text/ascii.hpp"
+#include "host/text/cp437.hpp"
 #include "services/console.hpp"
 #include "services/file_names.hpp"
 #include "services/program_lifetime.hpp"

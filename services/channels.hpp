@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/files.hpp"
+#include "host/files/files.hpp"
 #include "services/print.hpp"
 #include "services/text.hpp"
 

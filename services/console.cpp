@@ -4,7 +4,7 @@
 #include <array>
 #include <memory>
 
-#include "host/ascii.hpp"
+#include "host/text/ascii.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {

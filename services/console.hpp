@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "host/screen.hpp"
+#include "host/terminal/screen.hpp"
 #include "services/print_target.hpp"
 
 namespace duelsort {

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cstdint>
 
-#include "host/clock.hpp"
-#include "host/error_lines.hpp"
+#include "host/process/clock.hpp"
+#include "host/terminal/error_lines.hpp"
 #include "services/console.hpp"
 #include "services/keyboard.hpp"
 #include "services/process_state.hpp"

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "host/signals.hpp"
-#include "host/terminal_session.hpp"
+#include "host/process/signals.hpp"
+#include "host/terminal/terminal_session.hpp"
 #include "services/program_lifetime.hpp"
 
 namespace duelsort {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "host/ascii.hpp"
-#include "host/files.hpp"
+#include "host/files/files.hpp"
+#include "host/text/ascii.hpp"
 #include "services/name_rules.hpp"
 #include "services/runtime_errors.hpp"
 #include "services/short_names.hpp"

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/key_input.hpp"
-#include "host/keys.hpp"
+#include "host/keys/key_input.hpp"
+#include "host/keys/keys.hpp"
 #include "services/text.hpp"
 
 namespace duelsort {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "host/keys.hpp"
+#include "host/keys/keys.hpp"
 #include "services/console.hpp"
 #include "services/keyboard.hpp"
 #include "services/program_lifetime.hpp"

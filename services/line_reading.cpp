@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "host/ascii.hpp"
-#include "host/cp437.hpp"
+#include "host/text/ascii.hpp"
+#include "host/text/cp437.hpp"
 #include "services/channels.hpp"
 #include "services/runtime_errors.hpp"
 

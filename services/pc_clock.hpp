@@ -2,7 +2,7 @@
 // and the one-second pause.
 #pragma once
 
-#include "host/clock.hpp"
+#include "host/process/clock.hpp"
 #include "services/text.hpp"
 
 namespace duelsort {

@@ -15,9 +15,10 @@
 //
 // The text store is not reset: it counts the texts alive, and it empties as they go. The host
 // keeps four of its own, which this reset leaves alone (doc/design.md lists them): the signal
-// flags with the responder and emergency restore (host/signals.cpp), the copy of the terminal
-// that the crash path restores (host/terminal.cpp), the key source a write's wait reads
-// (host/nonblocking_output.cpp) and the cursor left mid-row (host/error_lines.cpp).
+// flags with the responder and emergency restore (host/process/signals.cpp), the copy of the
+// terminal that the crash path restores (host/terminal/terminal.cpp), the key source a write's wait
+// reads (host/terminal/nonblocking_output.cpp) and the cursor left mid-row
+// (host/terminal/error_lines.cpp).
 #pragma once
 
 #include "services/program_lifetime.hpp"

@@ -1,6 +1,6 @@
 #include "services/run_settings.hpp"
 
-#include "host/settings.hpp"
+#include "host/process/settings.hpp"
 
 namespace duelsort {
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "host/ascii.hpp"
+#include "host/text/ascii.hpp"
 #include "services/name_rules.hpp"
 
 namespace duelsort {

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "host/ascii.hpp"
+#include "host/text/ascii.hpp"
 #include "services/runtime_errors.hpp"
 
 namespace duelsort {

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "channel_test_support.hpp"
-#include "host/platform.hpp"
-#include "host/printer.hpp"
+#include "host/printer/printer.hpp"
+#include "host/process/platform.hpp"
 #include "services/console.hpp"
 #include "services/line_reading.hpp"
 #include "services/print.hpp"

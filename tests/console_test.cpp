@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/presenter.hpp"
-#include "host/terminal_profile.hpp"
+#include "host/terminal/presenter.hpp"
+#include "host/terminal/terminal_profile.hpp"
 #include "services/print.hpp"
 #include "services/program_lifetime.hpp"
 #include "services/runtime_errors.hpp"

@@ -1,5 +1,5 @@
 // Code page 437: a printable glyph for every byte, and a plain ASCII look-alike for each.
-#include "host/cp437.hpp"
+#include "host/text/cp437.hpp"
 
 #include <gtest/gtest.h>
 

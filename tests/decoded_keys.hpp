@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/key_decoder.hpp"
+#include "host/keys/key_decoder.hpp"
 
 namespace duelsort {
 

@@ -1,5 +1,5 @@
 // The printer chosen when nothing is set: devices in a stand-in device directory, lp on PATH.
-#include "host/default_printer.hpp"
+#include "host/printer/default_printer.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

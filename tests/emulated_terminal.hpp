@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/cp437.hpp"
-#include "host/screen.hpp"
-#include "host/terminal_profile.hpp"
+#include "host/terminal/screen.hpp"
+#include "host/terminal/terminal_profile.hpp"
+#include "host/text/cp437.hpp"
 
 namespace duelsort {
 

@@ -1,5 +1,5 @@
 // The lines for standard error: control bytes shown, and what a print command said kept short.
-#include "host/error_lines.hpp"
+#include "host/terminal/error_lines.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/command_errors.hpp"
+#include "host/printer/command_errors.hpp"
 
 namespace duelsort {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "host/clock.hpp"
+#include "host/process/clock.hpp"
 
 namespace duelsort {
 

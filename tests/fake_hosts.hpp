@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/screen.hpp"
+#include "host/terminal/screen.hpp"
 #include "services/console.hpp"
 #include "services/program_lifetime.hpp"
 

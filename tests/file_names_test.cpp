@@ -10,7 +10,7 @@
 #include <string>
 
 #include "channel_test_support.hpp"
-#include "host/files.hpp"
+#include "host/files/files.hpp"
 #include "services/channels.hpp"
 #include "services/runtime_errors.hpp"
 

@@ -1,4 +1,4 @@
-#include "host/key_decoder.hpp"
+#include "host/keys/key_decoder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "decoded_keys.hpp"
-#include "host/pc_keys.hpp"
-#include "host/terminal_session.hpp"
+#include "host/keys/pc_keys.hpp"
+#include "host/terminal/terminal_session.hpp"
 
 namespace duelsort {
 namespace {

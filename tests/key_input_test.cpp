@@ -1,7 +1,7 @@
 // Key presses from an input descriptor: a terminal's bytes through the decoder, a redirected
 // input's bytes as they are, the signal wake-up and the discard; and the key poll on a terminal,
 // which sleeps until something happens: no timed wake-ups while a user thinks about a pair.
-#include "host/key_input.hpp"
+#include "host/keys/key_input.hpp"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "fake_clock.hpp"
-#include "host/clock.hpp"
-#include "host/signals.hpp"
+#include "host/process/clock.hpp"
+#include "host/process/signals.hpp"
 #include "pipe_support.hpp"
 #include "services/keyboard.hpp"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fake_clock.hpp"
-#include "host/clock.hpp"
-#include "host/key_input.hpp"
+#include "host/keys/key_input.hpp"
+#include "host/process/clock.hpp"
 #include "pipe_support.hpp"
 #include "scripted_keys.hpp"
 #include "services/pc_clock.hpp"

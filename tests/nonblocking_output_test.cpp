@@ -1,6 +1,6 @@
 // Writes to the terminal and the standard streams never block, and the description the shell
 // shares with the program is left blocking, as the shell had it.
-#include "host/nonblocking_output.hpp"
+#include "host/terminal/nonblocking_output.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/clock.hpp"
-#include "host/key_input.hpp"
-#include "host/platform.hpp"
+#include "host/keys/key_input.hpp"
+#include "host/process/clock.hpp"
+#include "host/process/platform.hpp"
 #include "pipe_support.hpp"
 #include "pty_support.hpp"
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "emulated_terminal.hpp"
-#include "host/presenter.hpp"
-#include "host/terminal_profile.hpp"
+#include "host/terminal/presenter.hpp"
+#include "host/terminal/terminal_profile.hpp"
 #include "presenter_support.hpp"
 
 namespace duelsort {

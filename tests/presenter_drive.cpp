@@ -16,9 +16,9 @@
 #include <random>
 #include <string>
 
-#include "host/cp437.hpp"
-#include "host/presenter.hpp"
-#include "host/terminal_profile.hpp"
+#include "host/terminal/presenter.hpp"
+#include "host/terminal/terminal_profile.hpp"
+#include "host/text/cp437.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/screen.hpp"
-#include "host/terminal.hpp"
+#include "host/terminal/screen.hpp"
+#include "host/terminal/terminal.hpp"
 
 namespace duelsort {
 

@@ -1,4 +1,4 @@
-#include "host/presenter.hpp"
+#include "host/terminal/presenter.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "emulated_terminal.hpp"
-#include "host/terminal_profile.hpp"
+#include "host/terminal/terminal_profile.hpp"
 #include "presenter_support.hpp"
 #include "pty_support.hpp"
 

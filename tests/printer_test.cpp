@@ -1,5 +1,5 @@
 // The printer: what it holds and when it writes.
-#include "host/printer.hpp"
+#include "host/printer/printer.hpp"
 
 #include <gtest/gtest.h>
 

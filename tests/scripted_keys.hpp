@@ -8,9 +8,9 @@
 #include <optional>
 #include <string_view>
 
-#include "host/key_decoder.hpp"
-#include "host/key_input.hpp"
-#include "host/keys.hpp"
+#include "host/keys/key_decoder.hpp"
+#include "host/keys/key_input.hpp"
+#include "host/keys/keys.hpp"
 
 namespace duelsort {
 

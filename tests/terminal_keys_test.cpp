@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "decoded_keys.hpp"
-#include "host/key_decoder.hpp"
+#include "host/keys/key_decoder.hpp"
 
 namespace duelsort {
 namespace {

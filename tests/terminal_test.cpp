@@ -1,4 +1,4 @@
-#include "host/terminal.hpp"
+#include "host/terminal/terminal.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "host/signals.hpp"
+#include "host/process/signals.hpp"
 #include "pipe_support.hpp"
 #include "pty_support.hpp"
 

@@ -1,12 +1,12 @@
-#include "host/terminfo_entry.hpp"
+#include "host/terminal/terminfo_entry.hpp"
 
 #include <gtest/gtest.h>
 
 #include <utility>
 
-#include "host/key_decoder.hpp"
-#include "host/terminal_profile.hpp"
-#include "host/terminfo_keys.hpp"
+#include "host/keys/key_decoder.hpp"
+#include "host/keys/terminfo_keys.hpp"
+#include "host/terminal/terminal_profile.hpp"
 
 // term.h names capabilities with macros, so it comes after everything that could clash.
 #include <term.h>
