@@ -1,5 +1,6 @@
 #include "host/process/platform.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,7 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdint>
+#include <string_view>
 
 #if defined(DUELSORT_HAVE_EVENTFD)
 #include <sys/eventfd.h>
@@ -150,6 +154,78 @@ void report_printer_faults([[maybe_unused]] int fd) {
     ::ioctl(fd, LPABORT, 1);
   }
 #endif
+}
+
+namespace {
+
+// A process's (or a task's) state letter and process group, from its /proc stat file. ENOENT
+// when it has gone.
+int read_stat(const std::string& path, char& state, pid_t& group) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  char buffer[512];
+  const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  const int error = n < 0 ? errno : 0;
+  ::close(fd);
+  if (n <= 0) return n < 0 && error != ESRCH ? error : ENOENT;
+  // "pid (name) state ppid pgrp ...": the name may hold blanks and brackets, the last ")" ends it.
+  const std::string_view text(buffer, static_cast<size_t>(n));
+  const size_t name_end = text.rfind(')');
+  if (name_end == std::string_view::npos || name_end + 4 > text.size()) return EINVAL;
+  state = text[name_end + 2];
+  const size_t ppid_end = text.find(' ', name_end + 4);
+  if (ppid_end == std::string_view::npos) return EINVAL;
+  const char* first = text.data() + ppid_end + 1;
+  const auto [end, parsed] = std::from_chars(first, text.data() + text.size(), group);
+  return parsed == std::errc() ? 0 : EINVAL;
+}
+
+bool ended(char state) {
+  return state == 'Z' || state == 'X';
+}
+
+// Whether a thread of the process in `dir` still runs: a main thread that ended alone shows as a
+// zombie while the others go on.
+bool any_thread_runs(const std::string& dir) {
+  DIR* tasks = ::opendir((dir + "/task").c_str());
+  if (tasks == nullptr) return errno != ENOENT;
+  bool runs = false;
+  while (const dirent* entry = ::readdir(tasks)) {
+    if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
+    char state = 0;
+    pid_t group = 0;
+    const int error = read_stat(dir + "/task/" + entry->d_name + "/stat", state, group);
+    if ((error == 0 && !ended(state)) || (error != 0 && error != ENOENT)) runs = true;
+    if (runs) break;
+  }
+  ::closedir(tasks);
+  return runs;
+}
+
+}  // namespace
+
+// Whether anything of `group` may still run. Once its leader is reaped, what this system's init
+// has not yet reaped lingers as zombies that can neither print nor hold the pipe. A process that
+// cannot be looked at, or no zombie seen at all, counts as running.
+bool process_group_may_run(pid_t group) {
+  if (!kProcessFiles) return true;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return true;
+  bool runs = false;
+  bool zombie_seen = false;
+  while (const dirent* entry = ::readdir(proc)) {
+    if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
+    const std::string dir = std::string("/proc/") + entry->d_name;
+    char state = 0;
+    pid_t its_group = 0;
+    const int error = read_stat(dir + "/stat", state, its_group);
+    if (error == ENOENT || (error == 0 && its_group != group)) continue;
+    runs = error != 0 || !ended(state) || any_thread_runs(dir);
+    if (runs) break;
+    zombie_seen = true;
+  }
+  ::closedir(proc);
+  return runs || !zombie_seen;
 }
 
 namespace {

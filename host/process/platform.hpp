@@ -37,6 +37,10 @@ inline constexpr bool kProcessFiles = true;
 inline constexpr bool kProcessFiles = false;
 #endif
 
+// Whether anything of process group `group` may still run once its leader is reaped, as /proc
+// shows it; true wherever that cannot be told (no /proc, a process that cannot be looked at).
+bool process_group_may_run(pid_t group);
+
 // The signals' wake-up: an eventfd (one descriptor for both ends) where there is one, else a
 // self-pipe. Both ends are non-blocking and close on exec; both -1 when none could be made.
 struct WakeupEnds {
