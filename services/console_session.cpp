@@ -72,7 +72,7 @@ void ConsoleSession::restore_console() {
 }
 
 void ConsoleSession::tell_end_line(std::string_view line) {
-  if (!terminal_.terminal().has_screen()) TerminalSession::write_error_line(line);
+  if (!terminal_.terminal().has_screen()) TerminalSession::write_trimmed_error_line(line);
 }
 
 void ConsoleSession::terminate(int) {

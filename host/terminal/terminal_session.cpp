@@ -92,7 +92,7 @@ TerminalSession::~TerminalSession() {
   leave_keys_unread();
   terminal_.restore();
   // Told only now: written at the start, it would have been cleared away with the screen.
-  for (const std::string& line : signals_.problems) write_error_line(line);
+  for (const std::string& line : signals_.problems) write_trimmed_error_line(line);
 }
 
 void TerminalSession::leave_keys_unread() {
@@ -103,9 +103,9 @@ void TerminalSession::write_plain(std::string_view bytes) {
   write_to_stream(STDOUT_FILENO, bytes);
 }
 
-void TerminalSession::write_error_line(std::string_view line) {
+void TerminalSession::write_trimmed_error_line(std::string_view line) {
   const size_t end = line.find_last_not_of(' ');
-  ::duelsort::write_error_line(line.substr(0, end == std::string_view::npos ? 0 : end + 1));
+  write_error_line(line.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
 }  // namespace duelsort

@@ -52,8 +52,8 @@ class TerminalSession {
   // Bytes for standard output when it is not the terminal: a closed standard output loses them,
   // nothing more; a full one is waited for as long as no terminating signal comes.
   static void write_plain(std::string_view bytes);
-  // One line for standard error, its trailing blanks left out and a line feed added.
-  static void write_error_line(std::string_view line);
+  // write_error_line (host/terminal/error_lines.hpp) with the line's trailing blanks left out.
+  static void write_trimmed_error_line(std::string_view line);
 
  private:
   // The handlers come first, before the terminal is touched, and before them the standard
