@@ -27,7 +27,7 @@ std::atomic<int> g_stop{0};
 std::atomic<int> g_pending{0};  // any handled signal since the main flow last looked
 std::atomic<unsigned> g_resizes{0};
 std::atomic<unsigned> g_continues{0};
-std::atomic<EmergencyRestore> g_emergency{nullptr};
+std::atomic<EmergencyRestore> g_emergency_restore{nullptr};
 
 SignalResponder* g_responder = nullptr;
 int g_terminating = 0;  // what the entry point raises again
@@ -102,7 +102,7 @@ bool set_action(int signal_number, void (*handler)(int), int flags = 0) {
 
 // The terminal comes back first; the default action (a core or the end) follows on return.
 void on_crash(int signal_number) {
-  if (EmergencyRestore restore = g_emergency.load()) restore();
+  if (EmergencyRestore restore = g_emergency_restore.load()) restore();
   set_action(signal_number, SIG_DFL);
   raise(signal_number);
 }
@@ -378,7 +378,7 @@ void reraise_terminating_signal() {
 }
 
 void set_emergency_restore(EmergencyRestore restore) {
-  g_emergency = restore;
+  g_emergency_restore = restore;
 }
 
 }  // namespace duelsort
