@@ -117,8 +117,7 @@ std::string match_in(const std::string& directory, const std::string& part,
   return {};
 }
 
-}  // namespace
-
+// The name rules on a typed name, a relative one taken from `working_directory`.
 FileName normalise_name(std::string_view typed, std::string_view working_directory) {
   FileName name;
   bool other_drive = false;
@@ -180,6 +179,8 @@ std::string dos_part_for(const std::string& directory, const std::string& entry)
   if (at == names.end()) return {};
   return short_aliases(names)[static_cast<size_t>(at - names.begin())];
 }
+
+}  // namespace
 
 FileName normalise_file_name(std::string_view typed, std::string_view working_directory) {
   try {
