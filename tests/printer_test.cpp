@@ -1,13 +1,22 @@
-// The printer: what it holds and when it writes.
+// The printer: what it holds, when it writes, and how it ends a print command.
 #include "host/printer/printer.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#if defined(__linux__) && !defined(DUELSORT_PORTABLE)
+#include <sys/prctl.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <string>
 
 #include "channel_test_support.hpp"
+#include "host/process/platform.hpp"
 
 namespace duelsort {
 namespace {
@@ -74,6 +83,80 @@ TEST(Printer, WhatIsHeldIsWrittenAtCloseAndALineEndAcrossABlockCounts) {
   EXPECT_EQ(read_file(printed), bytes) << "a line without its end is held";
   EXPECT_EQ(printer.close(), 0);
   EXPECT_EQ(read_file(printed), bytes + "tail");
+}
+
+TEST(HostPrinter, ACommandThatNeverEndsIsStoppedAfterTheEndLimit) {
+  ScratchDirectory scratch;
+  const std::string leader = (scratch / "leader").string();
+  Printer printer;
+  printer.set_end_limit(std::chrono::milliseconds(300));
+  // It takes every byte and goes on, with a child of its own in its group.
+  ASSERT_EQ(printer.open(2, "|cat >/dev/null; echo $$ > '" + leader + "'; sleep 1000 & sleep 1000"),
+            0);
+  for (const char b : std::string("report\x0c\r\n"))
+    ASSERT_EQ(printer.send(static_cast<std::uint8_t>(b)), 0);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(printer.close(), EIO);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  // What is left of its group is gone as soon as the system has reaped it.
+  const pid_t group = std::stoi(read_file(leader));
+  for (int i = 0; i < 500 && ::kill(-group, 0) == 0; ++i) ::usleep(10000);
+  EXPECT_NE(::kill(-group, 0), 0) << "nothing of its group is left";
+  ASSERT_EQ(printer.complaint().size(), 1u);
+  const std::string& told = printer.complaint()[0];
+  EXPECT_TRUE(told.starts_with("duelsort: LPT2: the print command \"cat >/dev/null; echo $$ > '" +
+                               leader + "'; sleep 1000 & sleep 1000\" had not ended "))
+      << told;
+  EXPECT_TRUE(told.ends_with(" seconds after the report and was stopped")) << told;
+}
+
+TEST(HostPrinter, APrinterThatTakesNothingTimesOut) {
+  Printer printer;
+  printer.set_timeout(std::chrono::milliseconds(200));
+  ASSERT_EQ(printer.open(1, "|sleep 30"), 0);
+  int error = 0;
+  for (int i = 0; i < 1000000 && error == 0; ++i) error = printer.send('x');
+  EXPECT_EQ(error, ETIMEDOUT);
+  EXPECT_EQ(printer.close(), EIO) << "the stuck command is stopped, not waited for";
+}
+
+// While it lives, this process adopts the orphans of its children and leaves them unreaped, as a
+// slow init does.
+struct OrphansKeptAsZombies {
+#if defined(__linux__) && !defined(DUELSORT_PORTABLE)
+  OrphansKeptAsZombies() {
+    ok = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+  }
+  ~OrphansKeptAsZombies() {
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  }
+#endif
+  bool ok = false;
+};
+
+TEST(HostPrinter, AnEndedCommandsZombiesAreNotWaitedFor) {
+  if (!kProcessFiles) {
+    GTEST_SKIP() << "without /proc a group's zombies look like running processes: the command "
+                    "is given its whole grace, then killed";
+  }
+  OrphansKeptAsZombies orphans;
+  ASSERT_TRUE(orphans.ok);
+  ScratchDirectory scratch;
+  const std::string leader = (scratch / "leader").string();
+  {
+    Printer printer;
+    printer.set_grace(std::chrono::hours(1));  // were the zombies waited for, this would hang
+    // The leader never reaps: whatever order the two end in, the first sleep is left a zombie.
+    ASSERT_EQ(printer.open(1, "|sleep 30 & echo $$ > '" + leader + "'; exec sleep 31"), 0);
+    while (read_file(leader).find('\n') == std::string::npos) ::usleep(1000);
+  }  // the command is ended: its leader is reaped, the first sleep left to this process
+  const pid_t group = std::stoi(read_file(leader));
+  int status = 0;
+  const pid_t zombie = ::waitpid(-group, &status, 0);
+  ASSERT_GT(zombie, 0) << "the sleep was left as a zombie";
+  EXPECT_NE(zombie, group);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(::waitpid(-group, &status, WNOHANG), -1) << "nothing else of the group";
 }
 
 }  // namespace
