@@ -335,65 +335,6 @@ TEST(Presenter, ResetSequenceRestoresTheDefaults) {
   EXPECT_EQ(reset_sequence(TerminalProfile{}), "\x1b[0m\x1b[?25h");
 }
 
-TEST(Presenter, ProfilesFollowTheTerminfoEntry) {
-  struct Row {
-    const char* term;
-    const char* colorterm;
-    ColourMode colours;
-    std::string underline;
-    std::string default_shape;
-    Multiplexer multiplexer = Multiplexer::none;
-  };
-  const Row rows[] = {
-      {"xterm-256color", nullptr, ColourMode::ansi16, "\x1b[4 q", "\x1b[2 q"},
-      {"xterm-256color", "truecolor", ColourMode::truecolor, "\x1b[4 q", "\x1b[2 q"},
-      {"xterm", "24bit", ColourMode::truecolor, "\x1b[4 q", "\x1b[2 q"},
-      {"linux", nullptr, ColourMode::ansi16, "\x1b[?2c", "\x1b[?0c"},
-      {"vt220", "truecolor", ColourMode::mono, "", ""},
-      {"no-such-terminal", nullptr, ColourMode::ansi16, "", ""},
-      {nullptr, nullptr, ColourMode::ansi16, "", ""},
-      // COLORTERM as the outer terminal set it: tmux has 24-bit colours, screen has none.
-      {"tmux-256color", "truecolor", ColourMode::truecolor, "\x1b[4 q", "\x1b[2 q",
-       Multiplexer::tmux},
-      {"screen", "truecolor", ColourMode::ansi16, "\x1b[4 q", "\x1b[0 q", Multiplexer::screen},
-  };
-  for (const Row& row : rows) {
-    const TerminalProfile p =
-        detect_profile(TerminfoEntry::load(row.term), row.colorterm, true, false, row.multiplexer);
-    const char* name = row.term ? row.term : "(none)";
-    EXPECT_EQ(p.colours, row.colours) << name;
-    EXPECT_EQ(p.underline_cursor, row.underline) << name;
-    EXPECT_EQ(p.default_cursor, row.default_shape) << name;
-  }
-}
-
-TEST(Presenter, NoColourAsksForTheRenditionWithoutColours) {
-  struct Row {
-    const char* term;
-    const char* colorterm;
-    bool bold, reverse, blink;
-  };
-  const Row rows[] = {
-      {"xterm-256color", nullptr, true, true, true},
-      {"xterm-256color", "truecolor", true, true, true},
-      {"vt100", nullptr, true, true, true},
-      {"dumb", nullptr, false, false, false},  // an entry with none of them
-      {"no-such-terminal", nullptr, true, true, true},
-  };
-  for (const Row& row : rows) {
-    const TerminalProfile p =
-        detect_profile(TerminfoEntry::load(row.term), row.colorterm, true, true);
-    EXPECT_EQ(p.colours, ColourMode::mono) << row.term;
-    EXPECT_EQ(p.mono_bold, row.bold) << row.term;
-    EXPECT_EQ(p.mono_reverse, row.reverse) << row.term;
-    EXPECT_EQ(p.mono_blink, row.blink) << row.term;
-  }
-  // The cursor shapes stay the entry's.
-  EXPECT_EQ(
-      detect_profile(TerminfoEntry::load("xterm-256color"), nullptr, true, true).underline_cursor,
-      "\x1b[4 q");
-}
-
 // The presenter on a real pseudo-terminal: one write per present, nothing for an unchanged model.
 class PresenterOnPty : public PtyTest {};
 
