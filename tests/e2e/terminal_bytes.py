@@ -351,6 +351,25 @@ class Entry:
         return missing
 
 
+def assert_restored(test, s, entry, status, shown, raw=True):
+    """That the run in `s` ended with `status` and left the terminal as it found it: the same
+    settings, the cursor shown, the last screen (holding `shown`, or one of the texts in it) still
+    there and, unless `raw` is false, colours, cursor shape and visibility set back as the last
+    thing written, with nothing written the presenter never makes."""
+    test.assertEqual(s.wait_exit(), status, "the exit status")
+    test.assertEqual(s.stty_after(), s.stty_before(), "terminal settings")
+    test.assertTrue(s.cursor_visible(), "the cursor is shown")
+    rows = s.rows()
+    texts = (shown,) if isinstance(shown, str) else shown
+    test.assertTrue(any(text in r for r in rows for text in texts),
+                    "the last screen stays:\n" + "\n".join(rows))
+    if not raw:
+        return
+    data = s.raw()
+    test.assertTrue(entry.ends_with_reset(data), f"the output ends {data[-60:]!r}")
+    test.assertEqual(foreign(entry.program_output(data)), [])
+
+
 def cp437_glyphs(data):
     """The characters the screen shows for bytes in code page 437 (0 shows as a blank)."""
     low = (" \u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640\u266a\u266b"

@@ -7,7 +7,7 @@ import signal
 import unittest
 
 import ranking_support as rs
-from terminal_bytes import Entry, RawSession, foreign
+from terminal_bytes import Entry, RawSession, assert_restored
 
 
 def typical_session(s):
@@ -93,16 +93,7 @@ class EveryEnd(rs.WorkTest):
         for what, options, drive, status, left in cases:
             with self.subTest(what), RawSession(cwd=self.work, **options) as s:
                 drive(s)
-                self.assertEqual(s.wait_exit(), status)
-                self.assertEqual(s.stty_after(), s.stty_before(), "terminal settings")
-                self.assertTrue(s.cursor_visible(), "the cursor is shown")
-                rows = s.rows()
-                self.assertTrue(any(left in r for r in rows), "the last screen stays:\n" +
-                                "\n".join(rows))
-                raw = s.raw()
-                # Colours, cursor shape and visibility are set back as the last thing written.
-                self.assertTrue(entry.ends_with_reset(raw), f"the output ends {raw[-60:]!r}")
-                self.assertEqual(foreign(entry.program_output(raw)), [])
+                assert_restored(self, s, entry, status, left)
 
     def test_a_crash_leaves_the_cursor_where_the_console_cursor_was(self):
         # At a pair the hidden cursor stands wherever the last change was written; an end by a

@@ -8,7 +8,7 @@ import unittest
 
 import ranking_support as rs
 from harness import PORTABLE, scratch_directory
-from terminal_bytes import Entry, RawSession, foreign
+from terminal_bytes import Entry, RawSession, assert_restored
 
 FILE_LIMIT = """#!/bin/bash
 # The program under a file size limit of 4096 bytes.
@@ -21,19 +21,6 @@ class KillingSignals(unittest.TestCase):
     def setUp(self):
         self.work = scratch_directory(self, "duelsort-kill-")
         self.entry = Entry("xterm-256color")
-
-    def assert_restored(self, s, status, shown, raw=True):
-        self.assertEqual(s.wait_exit(), status)
-        self.assertEqual(s.stty_after(), s.stty_before(), "terminal settings")
-        self.assertTrue(s.cursor_visible(), "the cursor is shown")
-        rows = s.rows()
-        self.assertTrue(any(shown in r for r in rows), "the last screen stays:\n" +
-                        "\n".join(rows))
-        if not raw:
-            return
-        raw = s.raw()
-        self.assertTrue(self.entry.ends_with_reset(raw), f"the output ends {raw[-60:]!r}")
-        self.assertEqual(foreign(self.entry.program_output(raw)), [])
 
     def test_each_signal_that_ends_the_process_restores_the_terminal_first(self):
         # SIGPOLL is SIGIO where that ends a process (the BSDs' SIGIO is ignored); SIGPWR is
@@ -52,7 +39,7 @@ class KillingSignals(unittest.TestCase):
                     s.type("fru")
                     s.wait_for("fru")
                     os.kill(s.pid(), sig)
-                    self.assert_restored(s, 128 + sig, "fru")
+                    assert_restored(self, s, self.entry, 128 + sig, "fru")
 
     def test_a_file_size_limit_is_a_full_disk_or_a_printer_out_of_paper(self):
         items = [f"{k:03d} " + "q" * 76 for k in range(60)]  # a report of about 5 KB
@@ -71,7 +58,7 @@ class KillingSignals(unittest.TestCase):
             # The report file: a full disk, which the trap does not handle.
             s.type("f")
             s.wait_for(rs.untrapped_row(61))
-            self.assert_restored(s, 0, rs.untrapped_row(61), raw=False)
+            assert_restored(self, s, self.entry, 0, rs.untrapped_row(61), raw=False)
             self.assertEqual(os.path.getsize(os.path.join(self.work, "DUELSORT.DAT")), 4096)
 
 

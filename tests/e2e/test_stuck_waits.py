@@ -17,7 +17,7 @@ import time
 
 import ranking_support as rs
 from harness import BIN, PORTABLE, PROCESS_FILES, group_gone, scratch_directory, wait
-from terminal_bytes import Entry, RawSession, foreign
+from terminal_bytes import Entry, RawSession, assert_restored
 
 F_SETPIPE_SZ = getattr(fcntl, "F_SETPIPE_SZ", 1031 if os.uname().sysname == "Linux" else None)
 
@@ -157,18 +157,6 @@ class StuckWaits(unittest.TestCase):
         press_and_wait_taken(s, pid, lambda: s.type(key))
         return pid
 
-    def assert_ended_by(self, s, sig, shown):
-        self.assertEqual(s.wait_exit(), 128 + sig, "ended by its own signal")
-        self.assertEqual(s.stty_after(), s.stty_before(), "terminal settings")
-        self.assertTrue(s.cursor_visible(), "the cursor is shown")
-        rows = s.rows()
-        self.assertTrue(any(text in r for r in rows for text in shown),
-                        "the last screen stays:\n" +
-                        "\n".join(rows))
-        raw = s.raw()
-        self.assertTrue(self.entry.ends_with_reset(raw), f"the output ends {raw[-60:]!r}")
-        self.assertEqual(foreign(self.entry.program_output(raw)), [])
-
     def test_list_waits_end_on_each_signal(self):
         os.mkfifo(os.path.join(self.work, "pipe.txt"))
         os.mkfifo(os.path.join(self.work, "quiet.txt"))
@@ -189,14 +177,14 @@ class StuckWaits(unittest.TestCase):
                               "the program did not open the FIFO", interval=0.01)
                     self.addCleanup(os.close, fd)
                 os.kill(pid, sig)
-                self.assert_ended_by(s, sig, (name, name.upper()))
+                assert_restored(self, s, self.entry, 128 + sig, (name, name.upper()))
 
     def test_report_file_fifo_without_a_reader_ends_on_sigterm(self):
         os.mkfifo(os.path.join(self.work, "DUELSORT.DAT"))
         with RawSession(cwd=self.work) as s:
             pid = self.at_menu_key(s, "f")
             os.kill(pid, signal.SIGTERM)
-            self.assert_ended_by(s, signal.SIGTERM, (rs.MENU,))
+            assert_restored(self, s, self.entry, 128 + signal.SIGTERM, (rs.MENU,))
 
     def test_printer_that_takes_no_bytes_ends_on_sigterm(self):
         # A printer FIFO whose reader never reads, with the smallest pipe there is: the report
@@ -227,7 +215,7 @@ class StuckWaits(unittest.TestCase):
                  (not PROCESS_FILES or process_state(pid) == "S"),
                  "the printer pipe did not fill", interval=0.01)
             os.kill(pid, signal.SIGTERM)
-            self.assert_ended_by(s, signal.SIGTERM, (rs.MENU,))
+            assert_restored(self, s, self.entry, 128 + signal.SIGTERM, (rs.MENU,))
 
     def start_on_pty(self, job=False):
         """The program on a pseudo-terminal of 80x25 that the test never reads, as a stalled link
@@ -431,7 +419,7 @@ class StuckWaits(unittest.TestCase):
                 group = number_in(pid_file)
                 self.addCleanup(lambda g=group: group_gone(g) or os.killpg(g, signal.SIGKILL))
                 os.kill(pid, sig)
-                self.assert_ended_by(s, sig, (rs.MENU,))
+                assert_restored(self, s, self.entry, 128 + sig, (rs.MENU,))
                 wait(lambda: group_gone(group), "the printer command lives on")
 
 
