@@ -14,6 +14,7 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import tempfile
 
@@ -349,6 +350,21 @@ class Entry:
         elif not self.has(name):
             missing.append(name)
         return missing
+
+
+# Every signal whose default action ends a process, as the program meets them: the first three
+# are the ones a user or a system sends to end a run, then the crashes, then the rest. The exit
+# tests drive the first seven at the prompt; the killing-signal tests drive each of the rest.
+# SIGPOLL is SIGIO where that ends a process (the BSDs' SIGIO is ignored); SIGPWR is Linux's own.
+ENDING_SIGNALS = ("SIGTERM", "SIGHUP", "SIGQUIT", "SIGSEGV", "SIGABRT", "SIGBUS", "SIGFPE",
+                  "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM", "SIGPROF", "SIGXCPU", "SIGPOLL",
+                  "SIGPWR", "SIGSYS", "SIGTRAP", "SIGILL")
+COMMON_ENDING_SIGNALS = 7
+
+
+def ending_signals(names):
+    """The signals of `names` that this system has."""
+    return [getattr(signal, name) for name in names if hasattr(signal, name)]
 
 
 def assert_restored(test, s, entry, status, shown, raw=True):

@@ -7,7 +7,8 @@ import signal
 import unittest
 
 import ranking_support as rs
-from terminal_bytes import Entry, RawSession, assert_restored
+from terminal_bytes import (COMMON_ENDING_SIGNALS, ENDING_SIGNALS, Entry, RawSession,
+                            assert_restored, ending_signals)
 
 
 def typical_session(s):
@@ -80,16 +81,11 @@ class EveryEnd(rs.WorkTest):
              {"stdin": self.key_file(b"fruit.txt\rab")}, nothing, 0, "B:  Date"),
             ("keys from a file run out in the line input",
              {"stdin": self.key_file(b"fru")}, nothing, 0, "Untrapped Error:  62"),
-            ("SIGTERM at the prompt", {}, signal_at_prompt(signal.SIGTERM), 128 + 15, "fru"),
-            ("SIGHUP at the prompt", {}, signal_at_prompt(signal.SIGHUP), 128 + 1, "fru"),
-            ("SIGQUIT at the prompt", {}, signal_at_prompt(signal.SIGQUIT), 128 + 3, "fru"),
             ("SIGTERM in the pairs", {}, signal_in_pairs(signal.SIGTERM), 128 + 15, "Cherry"),
-            ("SIGSEGV at the prompt", {}, signal_at_prompt(signal.SIGSEGV), 128 + 11, "fru"),
-            ("SIGABRT at the prompt", {}, signal_at_prompt(signal.SIGABRT), 128 + 6, "fru"),
-            ("SIGBUS at the prompt", {}, signal_at_prompt(signal.SIGBUS), 128 + 7, "fru"),
-            ("SIGFPE at the prompt", {}, signal_at_prompt(signal.SIGFPE), 128 + 8, "fru"),
             ("SIGABRT in the pairs", {}, signal_in_pairs(signal.SIGABRT), 128 + 6, "Cherry"),
         ]
+        cases += [(f"{sig.name} at the prompt", {}, signal_at_prompt(sig), 128 + sig, "fru")
+                  for sig in ending_signals(ENDING_SIGNALS[:COMMON_ENDING_SIGNALS])]
         for what, options, drive, status, left in cases:
             with self.subTest(what), RawSession(cwd=self.work, **options) as s:
                 drive(s)

@@ -8,7 +8,8 @@ import unittest
 
 import ranking_support as rs
 from harness import PORTABLE, scratch_directory
-from terminal_bytes import Entry, RawSession, assert_restored
+from terminal_bytes import (COMMON_ENDING_SIGNALS, ENDING_SIGNALS, Entry, RawSession,
+                            assert_restored, ending_signals)
 
 FILE_LIMIT = """#!/bin/bash
 # The program under a file size limit of 4096 bytes.
@@ -23,11 +24,8 @@ class KillingSignals(unittest.TestCase):
         self.entry = Entry("xterm-256color")
 
     def test_each_signal_that_ends_the_process_restores_the_terminal_first(self):
-        # SIGPOLL is SIGIO where that ends a process (the BSDs' SIGIO is ignored); SIGPWR is
-        # Linux's own.
-        names = ["SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM", "SIGPROF", "SIGXCPU", "SIGPOLL",
-                 "SIGPWR", "SIGSYS", "SIGTRAP", "SIGILL"]
-        signals = [getattr(signal, name) for name in names if hasattr(signal, name)]
+        # Those the exit tests drive already are left to them.
+        signals = ending_signals(ENDING_SIGNALS[COMMON_ENDING_SIGNALS:])
         realtime = [signal.SIGRTMIN, signal.SIGRTMAX] if hasattr(signal, "SIGRTMIN") else []
         for sig in signals + realtime:
             with self.subTest(signal=sig.name):
