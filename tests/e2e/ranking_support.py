@@ -90,8 +90,8 @@ def at_prompt(session):
 def back_at_prompt(session, message="File Not Found"):
     """Waits until the list prompt is back after the error `message` on row 20 (File Not Found,
     Over 200), the message gone; returns the rows."""
-    return wait_rows(session, lambda r: PROMPT in r[14] and message not in r[19],
-                     what=f"the list prompt back, {message} gone")
+    return session.wait_until(lambda r: PROMPT in r[14] and message not in r[19],
+                              what=f"the list prompt back, {message} gone")
 
 
 def start_list(session, name):
@@ -295,11 +295,6 @@ def settle(session, seconds=0.3):
     before asserting that something did NOT change, or before a key that a wait the screen does
     not show (the short one after a Break) would drop."""
     time.sleep(seconds)
-
-
-def wait_rows(session, predicate, timeout=10.0, what="the expected screen"):
-    """Waits until predicate(rows) holds; returns the rows."""
-    return session.wait_until(predicate, what, timeout)
 
 
 __all__ = ["Session"]

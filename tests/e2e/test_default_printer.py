@@ -101,7 +101,7 @@ class DefaultPrinter(unittest.TestCase):
             s.type("p")
             rows = s.wait_for(" Printer Not Ready ")
             self.assertEqual(rows[22][30:49], " Printer Not Ready ")
-            rows = rs.wait_rows(s, menu_again)
+            rows = s.wait_until(menu_again)
             self.assertFalse(any("request id" in r or "lp:" in r for r in rows))
             rs.choose_output(s, "f")
             self.assertEqual(rs.report_lines(s.dir),

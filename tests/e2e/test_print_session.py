@@ -27,7 +27,7 @@ class PrintCommandSession(rs.WorkTest):
                 s.type("p")
                 rows = s.wait_for(" Printer Not Ready ", timeout=AT_ONCE)
                 self.assertEqual(rows[22][30:49], " Printer Not Ready ")
-                rows = rs.wait_rows(s, lambda r: r[22].strip() == "" and rs.MENU in r[14])
+                rows = s.wait_until(lambda r: r[22].strip() == "" and rs.MENU in r[14])
                 self.assertEqual(rows, menu, "the screen is the menu as the program drew it")
                 rs.choose_output(s, "f")
                 rs.end_session(s)

@@ -57,7 +57,7 @@ class PrinterCommands(rs.WorkTest):
         s.type("p")
         rows = s.wait_for(" Printer Not Ready ")
         self.assertEqual(rows[22][30:49], " Printer Not Ready ")
-        rs.wait_rows(s, menu_again)
+        s.wait_until(menu_again)
         with open(errors, "rb") as f:
             self.assertEqual(f.read(), b"", "nothing is said before the end")
         rs.choose_output(s, "f")
@@ -87,7 +87,7 @@ class PrinterCommands(rs.WorkTest):
                 s = self.at_menu({"DUELSORT_LPT1": "|" + command}, stderr=errors)
                 s.type("p")
                 s.wait_for(" Printer Not Ready ", timeout=END_LIMIT + 5)
-                rs.wait_rows(s, menu_again)
+                s.wait_until(menu_again)
                 rs.choose_output(s, "p")
                 with open(printed, "rb") as f:
                     self.assertEqual(f.read(), rs.printed_report("COLOURS.TXT", rs.today(),
@@ -111,7 +111,7 @@ class PrinterCommands(rs.WorkTest):
                 command = f"cat >/dev/null; {saying} >&2; exit 1"
                 s = self.at_menu({"DUELSORT_LPT1": "|" + command})
                 rs.choose_output(s, "p", then=" Printer Not Ready ")
-                rs.wait_rows(s, menu_again)
+                s.wait_until(menu_again)
                 rs.choose_output(s, "f")
                 rs.end_session(s)
                 # Joined again where the terminal wrapped them: the end screen's word stays on

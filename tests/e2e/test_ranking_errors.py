@@ -48,7 +48,7 @@ class ListPromptErrors(unittest.TestCase):
             # Exactly 200 lines is a full table and loads.
             s.type("full.txt")
             s.keys("Enter")
-            rows = rs.wait_rows(s, lambda r: r[19][14:22] == "Item 002")
+            rows = s.wait_until(lambda r: r[19][14:22] == "Item 002")
             self.assertEqual(rows[17][14:22], "Item 001")
             self.assertEqual(sorted(os.listdir(s.dir)),
                              sorted(["big.txt", "full.txt", "stty-before"]))
@@ -63,7 +63,7 @@ class ListPromptErrors(unittest.TestCase):
             rs.back_at_prompt(s, "Over 200")
             s.type("wide.txt")
             s.keys("Enter")
-            rows = rs.wait_rows(s, lambda r: rs.CHOICE in r[22] or "Untrapped" in r[0])
+            rows = s.wait_until(lambda r: rs.CHOICE in r[22] or "Untrapped" in r[0])
             self.assertEqual(rows[22][9:22], "Enter Choice:")
 
 

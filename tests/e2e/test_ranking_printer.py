@@ -83,7 +83,7 @@ class FailingPrinter(unittest.TestCase):
             rows = s.wait_for(" Printer Not Ready ")
             self.assertEqual(rows[22][30:49], " Printer Not Ready ")
             rs.assert_colours(self, rs.colour_cells(s), 23, 31, 49, 15, 4)
-            rows = rs.wait_rows(s, lambda r: r[22].strip() == "" and rs.MENU in r[14])
+            rows = s.wait_until(lambda r: r[22].strip() == "" and rs.MENU in r[14])
             rs.check_golden(self, "ranking_menu_after_printer_failure", rows)
             self.assertFalse(rs.bell_rung(s), "a printer failure rings no bell")
             rs.choose_output(s, "f")
@@ -100,7 +100,7 @@ class FailingPrinter(unittest.TestCase):
         with self.start_at_menu({"DUELSORT_LPT1": command}) as s:
             s.type("p")
             s.wait_for(" Printer Not Ready ")
-            rs.wait_rows(s, lambda r: r[22].strip() == "" and rs.MENU in r[14])
+            s.wait_until(lambda r: r[22].strip() == "" and rs.MENU in r[14])
             open(os.path.join(s.dir, "fixed"), "w").close()
             rs.choose_output(s, "P")
             with open(os.path.join(s.dir, "spooled"), "rb") as f:

@@ -17,7 +17,7 @@ class TypicalRun(unittest.TestCase):
             s.type("fruit.txt")
             s.keys("Enter")
             rows = s.wait_for(" Processing FRUIT.TXT ")
-            rows = rs.wait_rows(s, lambda r: rs.CHOICE in r[22])
+            rows = s.wait_until(lambda r: rs.CHOICE in r[22])
             rs.check_golden(self, "ranking_first_pair", rows)
             grid = rs.colour_cells(s)
             rs.assert_colours(self, grid, 15, 29, 50, 15, 1)   # processing text, centred
@@ -33,7 +33,7 @@ class TypicalRun(unittest.TestCase):
             s.type("B")
             s.wait_for("Cherry")
             s.type("a")
-            rs.wait_rows(s, lambda r: r[19][14:18] == "Date")
+            s.wait_until(lambda r: r[19][14:18] == "Date")
             s.type("BAAb")
             rows = rs.wait_for_menu(s)
             rs.check_golden(self, "ranking_output_menu", rows)
@@ -67,7 +67,7 @@ class TypicalRun(unittest.TestCase):
             rs.assert_colours(self, rs.colour_cells(s), 15, 30, 50, 15, 1)
             with open(fifo, "wb") as writer:
                 writer.write(b"Apple\r\nBanana\r\n")
-            rows = rs.wait_rows(s, lambda r: rs.CHOICE in r[22])
+            rows = s.wait_until(lambda r: rs.CHOICE in r[22])
             self.assertEqual((rows[17][14:19], rows[19][14:20]), ("Apple", "Banana"))
             s.type("a")
             rs.wait_for_menu(s)
@@ -112,7 +112,7 @@ class TypicalRun(unittest.TestCase):
             self.assertEqual(rows[20][:67], too_long)
             s.type("a")
             # The 60 blanks clear columns 15 to 74 only: the row below keeps the long item.
-            rows = rs.wait_rows(s, lambda r: r[19][14:19] == "short")
+            rows = s.wait_until(lambda r: r[19][14:19] == "short")
             self.assertEqual(rows[20][:67], too_long)
 
     def test_zero_and_one_item_lists_show_no_pair(self):

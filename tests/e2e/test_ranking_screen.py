@@ -29,7 +29,7 @@ class ScreenListing(unittest.TestCase):
             self.assertEqual(rows[19].strip(), "")
             self.assertEqual(rows[20].rstrip(), "         Press Any Key to Continue")
             s.keys("F5")  # a two-character key text also ends the wait
-            rows = rs.wait_rows(s, lambda r: r[23].startswith("Press Any Key to Continue  "))
+            rows = s.wait_until(lambda r: r[23].startswith("Press Any Key to Continue  "))
             # The cursor is hidden here: where it stands cannot be seen, and is not kept.
             rs.check_golden(self, "ranking_screen_19_final", rows)
             s.keys("Space")
@@ -39,7 +39,7 @@ class ScreenListing(unittest.TestCase):
         with run_screen_listing(self, 20) as s:
             s.wait_for("Press Any Key to Continue")
             s.type("z")
-            rows = rs.wait_rows(s, lambda r: r[23].startswith("Press Any Key to Continue  "))
+            rows = s.wait_until(lambda r: r[23].startswith("Press Any Key to Continue  "))
             self.assertEqual(rows[20].rstrip(), "         Press Any Key to Continue")
             self.assertEqual(rows[21].rstrip(), rs.listing_line(0, "Item 020"))
             s.type("z")
@@ -50,7 +50,7 @@ class ScreenListing(unittest.TestCase):
             s.wait_for("Item 019")
             s.type("x")
             # The second group scrolls the window: item 38 is the last line before its prompt.
-            rows = rs.wait_rows(s, lambda r: any("Item 038" in row for row in r))
+            rows = s.wait_until(lambda r: any("Item 038" in row for row in r))
             rs.check_golden(self, "ranking_screen_45_second_group", rows)
             prompt = max(i for i, row in enumerate(rows) if "Press Any Key" in row)
             self.assertEqual(rows[prompt].rstrip(), "         Press Any Key to Continue")
@@ -58,14 +58,14 @@ class ScreenListing(unittest.TestCase):
             self.assertEqual(rows[prompt - 2].rstrip(), rs.listing_line(7, "Item 038"))
             self.assertEqual(rows[24].strip(), "", "row 25 never scrolls")
             s.type("x")
-            rows = rs.wait_rows(s, lambda r: r[23].startswith("Press Any Key to Continue  "))
+            rows = s.wait_until(lambda r: r[23].startswith("Press Any Key to Continue  "))
             rs.check_golden(self, "ranking_screen_45_final", rows)
             s.type("x")
             rs.end_session(s, "N")
 
     def test_empty_list_shows_only_the_final_prompt(self):
         with run_screen_listing(self, 0) as s:
-            rows = rs.wait_rows(s, lambda r: r[23].startswith("Press Any Key to Continue  "))
+            rows = s.wait_until(lambda r: r[23].startswith("Press Any Key to Continue  "))
             self.assertTrue(all(row.strip() == "" for row in rows[:23]))
             s.type("k")
             rs.end_session(s)

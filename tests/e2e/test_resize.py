@@ -44,7 +44,7 @@ class Resizes(rs.WorkTest):
             rs.start_list(s, "fruit.txt")
             s.wait_for("Enter Choice:")
             s.type(keys)
-            rs.wait_rows(s, ready, what="the reference screen")
+            s.wait_until(ready, what="the reference screen")
             return snapshot(s)
 
     def test_shrinking_in_the_pairs_then_growing_back(self):
@@ -69,7 +69,7 @@ class Resizes(rs.WorkTest):
                 wait_keys_read(s)
                 wait_notice(s, *small)
                 s.resize(*large)
-                rs.wait_rows(s, fourth_pair, what="the fourth pair after the resize")
+                s.wait_until(fourth_pair, what="the fourth pair after the resize")
                 # The same cells in the same colours, the cursor where it was; a larger terminal
                 # shows the screen at its top left and nothing else.
                 grid, rows, cursor = snapshot(s)
@@ -104,7 +104,7 @@ class Resizes(rs.WorkTest):
         wait_keys_read(s)
         s.resize(80, 25)
         rows = s.wait_for("Freely Distributed")
-        rows = rs.wait_rows(s, lambda r: "fruit.t!t" in r[row - 1])
+        rows = s.wait_until(lambda r: "fruit.t!t" in r[row - 1])
         self.assertEqual(rows[row - 1][column - 4:column + 6], "fruit.t!t ")
         self.assertEqual(s.cursor(), (row, column + 6))
         self.assertTrue(s.cursor_visible(),

@@ -41,7 +41,7 @@ class TerminalModes(rs.WorkTest):
                 rs.at_prompt(s)
                 s.type("fruit.txt")
                 s.keys(key)
-                rs.wait_rows(s, lambda r: rs.CHOICE in r[22])
+                s.wait_until(lambda r: rs.CHOICE in r[22])
                 s.close()
 
     def test_pasted_glyphs_of_control_codes_are_not_keys(self):
@@ -52,7 +52,7 @@ class TerminalModes(rs.WorkTest):
         harness.wait(lambda: s.rows()[row - 1][column - 1:column + 9] == "fruit.txt ",
                      lambda: "the line reads " + repr(s.rows()[row - 1]))
         s.keys("Enter")
-        rs.wait_rows(s, lambda r: rs.CHOICE in r[22])
+        s.wait_until(lambda r: rs.CHOICE in r[22])
 
     def test_insert_shows_the_other_cursor_shape_without_ss(self):
         outside = {"TMUX": None}

@@ -50,7 +50,7 @@ class HostileItems(unittest.TestCase):
                       encoding="utf-8") as f:
                 golden = f.read().split("\n")
             rs.start_list(s, NAME)
-            rows = rs.wait_rows(s, lambda r: rs.CHOICE in r[22])
+            rows = s.wait_until(lambda r: rs.CHOICE in r[22])
             utf8 = env["LANG"] != "C"
             if utf8:
                 # The title box and the dialogue stand where they always do.
@@ -65,7 +65,7 @@ class HostileItems(unittest.TestCase):
                     s.type("a")
                 if utf8:
                     want = shown(ITEMS[k])
-                    rows = rs.wait_rows(s, lambda r: r[19][14:].rstrip() == want,
+                    rows = s.wait_until(lambda r: r[19][14:].rstrip() == want,
                                         what=f"item {k + 1} in the B row")
                     self.assertEqual([r.rstrip() for r in rows[:13]], golden[:13])
                     self.assertEqual(rows[17][14:].rstrip(), shown(ITEMS[0]))

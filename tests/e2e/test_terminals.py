@@ -26,7 +26,7 @@ def typical_session(s, cleared=rs.CLEARED):
     keep("ranking_list_prompt", s.wait_for(rs.PROMPT), True)
     s.type("fruit.txt")
     s.keys("Enter")
-    keep("ranking_first_pair", rs.wait_rows(s, lambda r: "Enter Choice:" in r[22]))
+    keep("ranking_first_pair", s.wait_until(lambda r: "Enter Choice:" in r[22]))
     s.type("B")
     s.wait_for("Cherry")
     s.type("aBAAb")
