@@ -17,7 +17,7 @@
 
 namespace duelsort {
 
-// A printer that takes no byte for this long is reported as not ready.
+// A printer that takes no byte for this long is a device timeout (ETIMEDOUT, error 24).
 inline constexpr std::chrono::milliseconds kPrinterNoProgressTimeout{10000};
 // A command told to end (SIGTERM) gets this long before it is killed.
 inline constexpr std::chrono::milliseconds kPrinterCommandGrace{1000};
