@@ -1,19 +1,11 @@
 // The list-file reader on arbitrary bytes: it must agree with a plain model of the line rules
 // and leave nothing behind in the text store.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "services/channels.hpp"
-#include "services/line_reading.hpp"
-#include "services/runtime_errors.hpp"
-#include "services/text.hpp"
+#include "list_file_fixture.hpp"
 
 namespace {
 
@@ -46,43 +38,18 @@ std::vector<std::string> model_lines(std::string data) {
   return lines;
 }
 
-std::string g_file;  // the list file, in a directory whose name keeps to eight characters
-
-void remove_list_file() {
-  unlink(g_file.c_str());
-  rmdir(g_file.substr(0, g_file.rfind('/')).c_str());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char directory[] = "/tmp/lrXXXXXX";
-  if (mkdtemp(directory) == nullptr) abort();
-  g_file = std::string(directory) + "/IN.BIN";
-  std::atexit(remove_list_file);
-  arm_error_trap([] {});
+  fuzzing::make_list_file("/tmp/lrXXXXXX");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (size > 16384) return 0;  // longer lines only test the store's limit
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  {
-    std::ofstream out(g_file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-  const int store_before = text_store().used();
   std::vector<std::string> lines;
-  try {
-    open_channel(Text(g_file), ChannelMode::input, 1);
-    while (!channel_at_end(1)) lines.emplace_back(read_channel_line(1).bytes());
-    if (!channel_at_end(1)) abort();
-    close_all_channels();
-  } catch (const RaisedError& raised) {
-    std::fprintf(stderr, "unexpected error %d\n", raised.number);
-    abort();
-  }
+  fuzzing::read_list_file(bytes, [&](const Text& line) { lines.emplace_back(line.bytes()); });
   if (lines != model_lines(bytes)) abort();
-  if (text_store().used() != store_before) abort();
   return 0;
 }

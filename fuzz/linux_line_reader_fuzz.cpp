@@ -1,21 +1,13 @@
 // The list-file reader under the Linux file conventions on arbitrary bytes: the items' own bytes,
 // joined by their line ends, must give back the file up to its Ctrl-Z (less a leading
 // byte-order mark), and each item's text must be what a plain UTF-8 decoder makes of them.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "host/text/cp437.hpp"
-#include "services/channels.hpp"
-#include "services/line_reading.hpp"
-#include "services/runtime_errors.hpp"
-#include "services/text.hpp"
+#include "list_file_fixture.hpp"
 
 namespace {
 
@@ -81,21 +73,10 @@ std::string model_text(const std::string& own) {
   return text;
 }
 
-std::string g_file;  // the list file, in a directory whose name keeps to eight characters
-
-void remove_list_file() {
-  unlink(g_file.c_str());
-  rmdir(g_file.substr(0, g_file.rfind('/')).c_str());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char directory[] = "/tmp/llXXXXXX";
-  if (mkdtemp(directory) == nullptr) abort();
-  g_file = std::string(directory) + "/IN.BIN";
-  std::atexit(remove_list_file);
-  arm_error_trap([] {});
+  fuzzing::make_list_file("/tmp/llXXXXXX");
   set_linux_file_conventions(true);
   return 0;
 }
@@ -103,26 +84,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (size > 16384) return 0;  // longer lines only test the store's limit
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  {
-    std::ofstream out(g_file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-  const int store_before = text_store().used();
   std::vector<std::string> own;
-  try {
-    open_channel(Text(g_file), ChannelMode::input, 1);
-    while (!channel_at_end(1)) {
-      const Text item = read_channel_line(1);
-      if (!item.has_own_bytes()) abort();
-      if (item.bytes() != model_text(std::string(item.own_bytes()))) abort();
-      own.emplace_back(item.own_bytes());
-    }
-    close_all_channels();
-  } catch (const RaisedError& raised) {
-    std::fprintf(stderr, "unexpected error %d\n", raised.number);
-    abort();
-  }
+  fuzzing::read_list_file(bytes, [&](const Text& item) {
+    if (!item.has_own_bytes()) abort();
+    if (item.bytes() != model_text(std::string(item.own_bytes()))) abort();
+    own.emplace_back(item.own_bytes());
+  });
   if (own != model_items(bytes)) abort();
-  if (text_store().used() != store_before) abort();
   return 0;
 }
