@@ -66,6 +66,7 @@ void ConsoleSession::restore_console() {
   terminal_.leave_keys_unread();  // what is typed now is for the shell that follows
   present_console();
   const bool in_first_column = terminal_.presenter().park_cursor();
+  terminal_.take_awaited_answers();
   terminal_.terminal().restore();
   // What standard error gets after the end starts on a line of its own.
   if (terminal_.terminal().has_screen()) note_cursor_left(in_first_column);

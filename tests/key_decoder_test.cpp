@@ -212,6 +212,45 @@ TEST(KeyDecoder, FeedReportsPartialAndComplete) {
   EXPECT_TRUE(decoder.take_keys().empty());
 }
 
+// While the terminal's default foreground is awaited, its exact answer is taken and is no key; an
+// OSC 10 string that is no colour is dropped whole, and whatever else follows ESC ] is keys as
+// ever. Once the terminal has answered, nothing more is awaited.
+TEST(KeyDecoder, TheAwaitedColourAnswerIsNoKey) {
+  struct AnswerCase {
+    std::string_view bytes;
+    std::string_view keys;
+    std::string_view colour;  // "" when no colour was taken
+    bool still_awaited;
+  };
+  const AnswerCase cases[] = {
+      {"\x1b]10;rgb:0000/0000/0000\x1b\\a", "c97", "rgb:0000/0000/0000", false},
+      {"b\x1b]10;rgb:ffff/FfFf/0\a", "c98", "rgb:ffff/FfFf/0", false},  // BEL ends it too
+      {"\x1b]10;rgb:00000/0/0\a", "", "", false},                       // no colour: dropped whole
+      {"\x1b]10;rgb:0/0/0;\x1b\\", "", "", false},
+      {"\x1b]10;rgb:00/00/00\x1b[A", "x72", "", false},  // cut short by a key's sequence
+      {"\x1b]10;rgb:1/2/3\r", "c13", "", false},         // or by a control byte
+      {"\x1b]10;rgb:1/2", "", "", false},                // quiet in the middle: dropped
+      {"\x1b]1a", "other c49 c97", "", true},            // Alt+] and keys
+      {"\x1b]10", "other c49 c48", "", true},            // the same, at the timeout
+      {"\x1b]", "other", "", true},
+  };
+  for (const AnswerCase& c : cases) {
+    const std::string shown = testing::PrintToString(std::string(c.bytes));
+    KeyDecoder decoder(KeyTable::built_in());
+    decoder.await_colour_reply();
+    EXPECT_EQ(decode(decoder, c.bytes), c.keys) << shown;
+    EXPECT_EQ(decoder.take_colour_reply().value_or(""), c.colour) << shown;
+    EXPECT_EQ(decoder.awaiting_colour_reply(), c.still_awaited) << shown;
+  }
+  // Not awaited, or once answered, the same bytes are keys.
+  KeyDecoder decoder(KeyTable::built_in());
+  EXPECT_EQ(decode(decoder, "\x1b]10;"), "other c49 c48 c59");
+  decoder.await_colour_reply();
+  EXPECT_EQ(decode(decoder, "\x1b]10;rgb:1/2/3\a\x1b]10;"), "other c49 c48 c59");
+  EXPECT_EQ(decoder.take_colour_reply(), "rgb:1/2/3");
+  EXPECT_FALSE(decoder.take_colour_reply());
+}
+
 // Every built-in sequence is one whole key: none is swallowed by a shorter one or leaks bytes.
 TEST(KeyDecoder, EveryBuiltInSequenceDecodesToItsKey) {
   const KeyTable table = KeyTable::built_in();

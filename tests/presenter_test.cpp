@@ -366,6 +366,34 @@ TEST_F(PresenterOnPty, SmallPtyGetsTheNotice) {
   EXPECT_EQ(shown_text(drain()), "Terminal is 60x20; DUELSORT needs 80x25");
 }
 
+// A terminal whose own cursor colour must be asked (mlterm's default foreground): no colour is
+// given before its answer; the answer colours the shown cursor at once and becomes the reset.
+TEST_F(PresenterOnPty, TheCursorIsColouredOnlyOnceItsOwnColourIsKnown) {
+  Terminal terminal(slave_, slave_, nullptr);
+  TerminalProfile profile = xterm_like();
+  profile.cursor_colour_start = "\x1b]10;";
+  profile.cursor_colour_end = "\a";
+  profile.cursor_colour_query = "\x1b]10;?\a";
+  terminal.set_reset_sequence(reset_sequence(profile));
+  terminal.enter_raw_mode();
+  Presenter presenter(terminal, profile);
+  ScreenState s = blank_console();
+  s.cursor = CursorShape::underline;
+  presenter.present(s);
+  EXPECT_EQ(drain().find("\x1b]10;"), std::string::npos);
+  presenter.take_own_cursor_colour("rgb:ffff/ffff/ffff");
+  EXPECT_EQ(drain(), "\x1b]10;#aaaaaa\a");
+  s.cell(s.row, s.column).attribute = 0x1E;  // yellow on blue under the cursor
+  ++s.generation;
+  presenter.present(s);
+  EXPECT_NE(drain().find("\x1b]10;#ffff55\a"), std::string::npos);
+  EXPECT_EQ(terminal.reset_sequence(), "\x1b[0m\x1b[2 q\x1b]10;rgb:ffff/ffff/ffff\a\x1b[?25h");
+  presenter.take_own_cursor_colour("rgb:0/0/0");  // a second answer changes nothing
+  EXPECT_EQ(drain(), "");
+  terminal.restore();
+  EXPECT_EQ(drain(), "\x1b[0m\x1b[2 q\x1b]10;rgb:ffff/ffff/ffff\a\x1b[?25h");
+}
+
 TEST_F(PresenterOnPty, AVanishedTerminalIsReportedOnce) {
   Terminal terminal(slave_, slave_, nullptr);
   Presenter presenter(terminal, xterm_like());

@@ -120,8 +120,10 @@ TEST(TerminalProfile, CursorColoursFollowTheTerminal) {
     Multiplexer multiplexer;
     bool no_colour;
     std::string_view start, reset;  // the start of the colour (its end is BEL) and the reset
+    std::string_view query = "";    // what asks the terminal's own colour, for its reset
   };
   constexpr std::string_view kOsc = "\x1b]12;", kOscReset = "\x1b]112\a";
+  constexpr std::string_view kFg = "\x1b]10;", kFgQuery = "\x1b]10;?\a";
   const Row rows[] = {
       {"xterm-256color", none, false, kOsc, kOscReset},  // the entry's Cs and Cr
       {"tmux-256color", tmux, false, kOsc, kOscReset},
@@ -133,7 +135,11 @@ TEST(TerminalProfile, CursorColoursFollowTheTerminal) {
       {"screen-256color", screen, false, "", ""},
       {"st-256color", none, false, "", ""},
       {"rxvt-unicode-256color", none, false, "", ""},  // takes the colour, not the reset
-      {"mlterm", none, false, "", ""},                 // takes neither
+      // mlterm's cursor is its default foreground, told on asking and written back at the end.
+      {"mlterm", none, false, kFg, "", kFgQuery},
+      {"mlterm-256color", none, false, kFg, "", kFgQuery},
+      {"mlterm", tmux, false, kOsc, kOscReset},
+      {"mlterm", none, true, "", ""},
       {"linux", none, false, "", ""},
       {"vt220", none, false, "", ""},
       {"no-such-terminal", none, false, "", ""},
@@ -146,6 +152,7 @@ TEST(TerminalProfile, CursorColoursFollowTheTerminal) {
     EXPECT_EQ(p.cursor_colour_start, row.start) << row.term << " " << m;
     EXPECT_EQ(p.cursor_colour_end, row.start.empty() ? "" : "\a") << row.term << " " << m;
     EXPECT_EQ(p.cursor_colour_reset, row.reset) << row.term << " " << m;
+    EXPECT_EQ(p.cursor_colour_query, row.query) << row.term << " " << m;
     EXPECT_TRUE(reset_sequence(p).find(row.reset) != std::string::npos) << row.term << " " << m;
   }
 }

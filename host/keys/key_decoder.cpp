@@ -179,6 +179,59 @@ KeyTable KeyTable::for_terminal(const TerminfoEntry& entry) {
   return table;
 }
 
+// --- the default foreground's answer ---------------------------------------------------------
+
+// How the bytes after ESC ] stand while the answer is awaited. other: no answer at all, the
+// bytes are keys; malformed: an OSC 10 string that is no colour, dropped whole; cut: the string
+// was cut short by its last byte (or the last two, ESC and one more), which start anew.
+enum class ReplyShape { partial, colour, malformed, cut, other };
+constexpr std::string_view kReplyStart = "\x1b]10;";
+
+// rgb:R/G/B, each of R, G and B one to four hex digits.
+bool is_rgb_colour(std::string_view text) {
+  if (!text.starts_with("rgb:")) return false;
+  int groups = 1;
+  int digits = 0;
+  for (const char c : text.substr(4)) {
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) {
+      if (++digits > 4) return false;
+    } else if (c == '/' && digits > 0 && groups < 3) {
+      ++groups;
+      digits = 0;
+    } else {
+      return false;
+    }
+  }
+  return groups == 3 && digits > 0;
+}
+
+// ESC ] 10 ; and a colour, ended by BEL or ESC \: the only answer taken, so that what the end
+// writes back can only ever be a colour. The string runs to its end however it reads.
+ReplyShape colour_reply_shape(std::string_view bytes, std::string& colour) {
+  constexpr size_t kLongestAnswer = 64;
+  if (bytes.size() <= kReplyStart.size()) {
+    return kReplyStart.starts_with(bytes) ? ReplyShape::partial : ReplyShape::other;
+  }
+  if (!bytes.starts_with(kReplyStart)) return ReplyShape::other;
+  const std::string_view body = bytes.substr(kReplyStart.size());
+  const std::string_view text = body.substr(0, body.size() - 1);
+  const char last = body.back();
+  if (text.ends_with('\x1b')) {
+    if (last != '\\') return ReplyShape::cut;
+    if (!is_rgb_colour(text.substr(0, text.size() - 1))) return ReplyShape::malformed;
+    colour = std::string(text.substr(0, text.size() - 1));
+    return ReplyShape::colour;
+  }
+  if (last == '\a') {
+    if (!is_rgb_colour(text)) return ReplyShape::malformed;
+    colour = std::string(text);
+    return ReplyShape::colour;
+  }
+  if (last == '\x1b') return ReplyShape::partial;
+  if (static_cast<std::uint8_t>(last) < 0x20 || last == 0x7F) return ReplyShape::cut;
+  return body.size() > kLongestAnswer ? ReplyShape::malformed : ReplyShape::partial;
+}
+
 // --- the decoder ---------------------------------------------------------------------------
 
 KeyDecoder::KeyDecoder(KeyTable&& table, std::chrono::milliseconds esc_timeout)
@@ -188,6 +241,12 @@ std::vector<KeyPress> KeyDecoder::take_keys() {
   std::vector<KeyPress> keys;
   keys.swap(ready_);
   return keys;
+}
+
+std::optional<std::string> KeyDecoder::take_colour_reply() {
+  std::optional<std::string> reply;
+  reply.swap(reply_);
+  return reply;
 }
 
 void KeyDecoder::reset() {
@@ -227,6 +286,9 @@ DecodeResult KeyDecoder::feed(std::uint8_t byte) {
 }
 
 DecodeResult KeyDecoder::feed_escape(std::uint8_t byte) {
+  if (awaiting_reply_ && (pending_.size() == 1 ? byte == ']' : pending_[1] == ']')) {
+    return feed_reply(byte);
+  }
   if (pending_.size() == 1 && (byte == kEsc || byte >= 0x80)) {
     // ESC ESC ... is rxvt's Alt with a sequence; ESC and a UTF-8 character is Alt with it.
     alt_prefix_ = true;
@@ -259,6 +321,36 @@ DecodeResult KeyDecoder::feed_escape(std::uint8_t byte) {
   pending_.push_back(static_cast<char>(byte));
   if (pending_.size() == 2) return emit(TermInput{TermKey::character, kAlt, byte});
   return settle_structured();
+}
+
+DecodeResult KeyDecoder::feed_reply(std::uint8_t byte) {
+  pending_.push_back(static_cast<char>(byte));
+  std::string colour;
+  const ReplyShape shape = colour_reply_shape(pending_, colour);
+  if (shape == ReplyShape::partial) return DecodeResult::partial;
+  if (shape == ReplyShape::other) return replay_as_keys();
+  // The terminal has answered, a colour or not: no other answer is awaited.
+  awaiting_reply_ = false;
+  if (shape == ReplyShape::colour) reply_ = std::move(colour);
+  if (shape != ReplyShape::cut) return drop();
+  const bool after_esc = pending_.size() >= 2 && pending_[pending_.size() - 2] == '\x1b';
+  std::string again = pending_.substr(pending_.size() - (after_esc ? 2 : 1));
+  drop();
+  for (const char c : again) feed(static_cast<std::uint8_t>(c));
+  return ready_.empty() ? (waiting() ? DecodeResult::partial : DecodeResult::no_match)
+                        : DecodeResult::complete;
+}
+
+// Bytes after ESC ] that are no answer are keys, as they would be with no answer awaited: Alt+]
+// and what follows.
+DecodeResult KeyDecoder::replay_as_keys() {
+  std::string bytes;
+  bytes.swap(pending_);
+  awaiting_reply_ = false;
+  for (const char c : bytes) feed(static_cast<std::uint8_t>(c));
+  awaiting_reply_ = true;
+  return ready_.empty() ? (waiting() ? DecodeResult::partial : DecodeResult::no_match)
+                        : DecodeResult::complete;
 }
 
 // An unknown CSI or SS3 sequence runs to its final byte and is dropped whole; kitty's CSI u
@@ -332,6 +424,12 @@ DecodeResult KeyDecoder::tick(std::chrono::milliseconds quiet) {
   }
   if (quiet < esc_timeout_) return DecodeResult::partial;
   if (static_cast<std::uint8_t>(pending_[0]) != kEsc) return drop();  // cut-short UTF-8
+  // Quiet in the middle of an answer: dropped whole, no key; before its start is whole, keys.
+  if (awaiting_reply_ && pending_.size() > 2 && pending_[1] == ']') {
+    if (pending_.size() <= kReplyStart.size()) return replay_as_keys();
+    awaiting_reply_ = false;
+    return drop();
+  }
   const auto exact = table_.find(pending_);
   if (exact != table_.end()) return emit(exact->second);
   if (pending_.size() == 1) return emit(TermInput{TermKey::character, 0, kEsc});

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,6 +52,12 @@ class KeyDecoder {
   DecodeResult tick(std::chrono::milliseconds quiet);
 
   bool waiting() const { return !pending_.empty(); }
+  // While the terminal's answer to the query of its default foreground (OSC 10 ; ?) is awaited,
+  // ESC ] 10 ; rgb:R/G/B ended by BEL or ESC \ is that answer and never keys; other bytes after
+  // ESC ] are keys as ever. The answer's colour ("rgb:R/G/B") is taken once.
+  void await_colour_reply() { awaiting_reply_ = true; }
+  bool awaiting_colour_reply() const { return awaiting_reply_; }
+  std::optional<std::string> take_colour_reply();
   std::chrono::milliseconds esc_timeout() const { return esc_timeout_; }
   std::vector<KeyPress> take_keys();
   void reset();
@@ -58,6 +65,8 @@ class KeyDecoder {
  private:
   DecodeResult feed_escape(std::uint8_t byte);
   DecodeResult feed_utf8(std::uint8_t byte);
+  DecodeResult feed_reply(std::uint8_t byte);
+  DecodeResult replay_as_keys();
   DecodeResult settle_structured();
   DecodeResult emit(TermInput input);
   DecodeResult drop();
@@ -67,6 +76,8 @@ class KeyDecoder {
   std::string pending_;
   bool alt_prefix_ = false;  // ESC ESC: the next key comes with Alt
   bool overlong_ = false;    // a sequence past any known length, dropped at its end
+  bool awaiting_reply_ = false;
+  std::optional<std::string> reply_;
   std::vector<KeyPress> ready_;
 };
 

@@ -60,6 +60,22 @@ KeyWait FdKeySource::next_key(KeyPress& key, milliseconds timeout) {
   }
 }
 
+void FdKeySource::await_colour_reply(std::function<void(std::string_view)> on_reply,
+                                     std::chrono::steady_clock::time_point deadline) {
+  on_reply_ = std::move(on_reply);
+  reply_deadline_ = deadline;
+  decoder_.await_colour_reply();
+}
+
+void FdKeySource::wait_for_awaited_reply() {
+  while (terminal_ && !at_end_ && decoder_.awaiting_colour_reply()) {
+    const auto left = std::chrono::ceil<milliseconds>(reply_deadline_ - clock_.monotonic()).count();
+    pollfd p{fd_, POLLIN, 0};
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) return;
+    read_input();
+  }
+}
+
 void FdKeySource::discard() {
   queue_.clear();
   decoder_.reset();
@@ -120,6 +136,7 @@ void FdKeySource::read_input() {
   }
   for (const KeyPress& k : decoder_.take_keys()) queue_.push_back(k);
   last_byte_ = clock_.monotonic();
+  if (auto reply = decoder_.take_colour_reply(); reply && on_reply_) on_reply_(*reply);
 }
 
 void FdKeySource::settle_decoder() {

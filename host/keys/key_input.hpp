@@ -5,6 +5,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "host/keys/key_decoder.hpp"
@@ -48,6 +49,15 @@ class FdKeySource final : public KeySource, public InputDuringWrites {
   KeyWait next_key(KeyPress& key, std::chrono::milliseconds timeout) override;
   void discard() override;
 
+  // The terminal has been asked its default foreground: its answer, when it comes among the
+  // keys, goes to `on_reply` ("rgb:R/G/B") instead. Until `deadline` at the latest the end waits
+  // for an answer still awaited (wait_for_awaited_reply), so that it is not left for the shell.
+  void await_colour_reply(std::function<void(std::string_view)> on_reply,
+                          std::chrono::steady_clock::time_point deadline);
+  // Reads the terminal until the awaited answer has come or its deadline has passed; the keys
+  // read meanwhile are kept as any others.
+  void wait_for_awaited_reply();
+
   int watched_fd() const override;
   std::chrono::milliseconds due_in() const override;
   void take(bool readable) override;
@@ -67,6 +77,8 @@ class FdKeySource final : public KeySource, public InputDuringWrites {
   SignalCheck on_signal_;
   Clock& clock_;
   std::function<void()> on_hang_up_;
+  std::function<void(std::string_view)> on_reply_;
+  std::chrono::steady_clock::time_point reply_deadline_{};
   std::deque<KeyPress> queue_;
   std::vector<unsigned char> buffer_;  // what one read takes, kept off the stack
   std::chrono::steady_clock::time_point last_byte_{};

@@ -606,7 +606,8 @@ void show_cursor(std::string& out, const TerminalProfile& p, SentScreen& sent, C
 // On the PC the cursor is drawn in the foreground colour of the cell it stands on: the terminal's
 // cursor is given that colour from the VGA palette, where it can be, whenever it changes.
 void colour_cursor(std::string& out, const TerminalProfile& p, SentScreen& sent, Cell cell) {
-  if (p.cursor_colour_start.empty()) return;
+  // A colour is given only where the terminal's own can be given back.
+  if (p.cursor_colour_start.empty() || p.cursor_colour_reset.empty()) return;
   const int colour = foreground_of(cell.attribute);
   if (sent.cursor_colour == colour) return;
   const Rgb c = kVgaPalette[static_cast<size_t>(colour)];
@@ -712,6 +713,25 @@ void Presenter::render(const ScreenState& screen) {
   }
 }
 
+void Presenter::take_own_cursor_colour(std::string_view colour) {
+  if (profile_.cursor_colour_query.empty() || !profile_.cursor_colour_reset.empty()) return;
+  profile_.cursor_colour_reset =
+      profile_.cursor_colour_start + std::string(colour) + profile_.cursor_colour_end;
+  terminal_.set_reset_sequence(reset_sequence(profile_));
+  // The answer is read among the keys, which a frame's write may be waiting on: the colour then
+  // follows that frame instead of cutting into it.
+  colour_due_ = true;
+  if (!sending_) colour_shown_cursor();
+}
+
+void Presenter::colour_shown_cursor() {
+  colour_due_ = false;
+  if (terminal_.gone() || !shown_ || !sent_.valid || shown_->cursor == CursorShape::hidden) return;
+  colour_cursor(buffer_, profile_, sent_,
+                shown_->cell(shown_->row, std::min(shown_->column, kScreenColumns)));
+  send();
+}
+
 void Presenter::send() {
   if (buffer_.empty()) return;
   // A terminating signal may end the program from the write's wait, and the end presents once
@@ -721,7 +741,9 @@ void Presenter::send() {
   frame.swap(buffer_);
   const bool valid = sent_.valid;
   sent_.valid = false;
+  sending_ = true;
   const bool written = terminal_.write_all(frame);
+  sending_ = false;
   sent_.valid = valid;
   frame.clear();
   if (buffer_.empty()) buffer_.swap(frame);  // its room serves the next frame
@@ -729,6 +751,7 @@ void Presenter::send() {
     gone_reported_ = true;
     if (on_gone_) on_gone_();
   }
+  if (colour_due_ && written) colour_shown_cursor();  // told while the frame was written
 }
 
 void Presenter::present(const ScreenState& screen) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/terminal/screen.hpp"
 #include "host/terminal/terminal.hpp"
@@ -55,6 +56,9 @@ class Presenter final : public Display {
   bool park_cursor();
 
   void redraw_fully();  // the next present clears the terminal and writes every cell
+  // The terminal's own cursor colour as it told it (cursor_colour_query): from now on the cursor
+  // takes its cell's colour, and the end gives this one back.
+  void take_own_cursor_colour(std::string_view colour);
   // Runs once, when a write finds that the terminal has gone.
   void on_terminal_gone(std::function<void()> action) { on_gone_ = std::move(action); }
   const TerminalProfile& profile() const { return profile_; }
@@ -62,6 +66,7 @@ class Presenter final : public Display {
  private:
   void render(const ScreenState& screen);
   void send();
+  void colour_shown_cursor();  // the cursor of the last frame, where it shows
 
   Terminal& terminal_;
   TerminalProfile profile_;
@@ -74,6 +79,8 @@ class Presenter final : public Display {
   unsigned seen_continues_ = 0;
   bool measured_ = false;
   bool gone_reported_ = false;
+  bool sending_ = false;     // a frame's write is under way (and may be reading keys meanwhile)
+  bool colour_due_ = false;  // the cursor's colour became known during that write
   std::function<void()> on_gone_;
 };
 

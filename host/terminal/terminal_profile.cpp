@@ -78,10 +78,20 @@ void use_osc_cursor_colour(TerminalProfile& p) {
   p.cursor_colour_reset = "\x1b]112\a";
 }
 
+// mlterm takes neither OSC 12 nor OSC 112: its underline cursor is drawn in its default
+// foreground (OSC 10), which every cell of the program's screen overrides. That colour has no
+// reset, but mlterm tells it (OSC 10 ; ?), and the end writes back what it told.
+void use_default_foreground_for_cursor(TerminalProfile& p) {
+  p.cursor_colour_start = "\x1b]10;";
+  p.cursor_colour_end = "\a";
+  p.cursor_colour_reset = "";  // until mlterm has told its own
+  p.cursor_colour_query = "\x1b]10;?\a";
+}
+
 // Terminals that take OSC 12 (the cursor's colour) and OSC 112 (their own again) although their
 // entries may not list Cs and Cr: entries named so, or starting so (VTE's are vte and gnome).
-// Not rxvt-unicode, which takes the colour but not the reset, so that its cursor would keep the
-// program's colour after the end; nor mlterm, which takes neither.
+// Not rxvt-unicode, which takes the colour but has no reset and tells no colour of its own, so
+// that its cursor would keep the program's colour after the end.
 bool takes_osc_cursor_colour(std::string_view term) {
   constexpr std::array<std::string_view, 6> kTerminals{"vte",         "gnome",     "konsole",
                                                        "xterm-kitty", "alacritty", "foot"};
@@ -145,11 +155,16 @@ TerminalProfile detect_profile(const TerminfoEntry& entry, const char* colorterm
       (multiplexer == Multiplexer::tmux || takes_osc_cursor_colour(name))) {
     use_osc_cursor_colour(p);
   }
+  if (p.colours != ColourMode::mono && p.cursor_colour_start.empty() &&
+      multiplexer == Multiplexer::none && name.starts_with("mlterm")) {
+    use_default_foreground_for_cursor(p);
+  }
   if (is_linux_console(name) && multiplexer == Multiplexer::none) {
     p.underline_cursor = "\x1b[?2c";
     p.block_cursor = "\x1b[?4c";
     p.default_cursor = "\x1b[?0c";
     p.cursor_colour_start = p.cursor_colour_end = p.cursor_colour_reset = "";
+    p.cursor_colour_query = "";
   }
   // Inside screen, COLORTERM is the outer terminal's: screen itself drops 24-bit colours.
   const std::string_view depth = colorterm && multiplexer != Multiplexer::screen ? colorterm : "";

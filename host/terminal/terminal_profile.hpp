@@ -26,10 +26,13 @@ struct TerminalProfile {
   std::string default_cursor;
   // The cursor's colour: cursor_colour_start, a colour as "#rrggbb", cursor_colour_end (the
   // entry's Cs, or OSC 12 where the terminal is known to take it); cursor_colour_reset gives the
-  // terminal's own back. An empty start: the colour is left alone.
+  // terminal's own back. An empty start or reset: the colour is left alone.
   std::string cursor_colour_start;
   std::string cursor_colour_end;
   std::string cursor_colour_reset;
+  // A terminal whose cursor has no colour of its own to give back (mlterm draws it in its default
+  // foreground) is asked that colour with this; its answer makes the reset (Presenter).
+  std::string cursor_colour_query;
   bool erase_characters = false;  // ECH (CSI n X) and EL (CSI K), with bce where there are
   bool erase_line = false;        // colours: erased cells take the background in force
   bool back_colour_erase = false;

@@ -32,6 +32,10 @@ std::chrono::milliseconds esc_delay(const char* value) {
   return std::chrono::milliseconds(ms);
 }
 
+// How long after asking the terminal its own cursor colour the end waits for the answer, if it
+// has not come: left unread, it would reach the shell as typed text.
+constexpr std::chrono::milliseconds kOwnColourAnswerWait{300};
+
 // A wake-up by a signal: the signals are acted on, and a SIGINT stands for Ctrl-Break.
 bool on_signal() {
   drain_signal_wakeup();
@@ -86,10 +90,25 @@ TerminalSession::TerminalSession()
   set_emergency_restore(&emergency_restore_terminal);
   terminal_.enter_raw_mode();
   if (terminal_.input_is_terminal()) set_input_during_writes(&keys_);
+  ask_own_cursor_colour();
+}
+
+void TerminalSession::ask_own_cursor_colour() {
+  const std::string& query = presenter_.profile().cursor_colour_query;
+  if (query.empty() || !terminal_.input_is_terminal() || !terminal_.has_screen()) return;
+  keys_.await_colour_reply(
+      [this](std::string_view colour) { presenter_.take_own_cursor_colour(colour); },
+      system_clock().monotonic() + kOwnColourAnswerWait);
+  terminal_.write_all(query);
+}
+
+void TerminalSession::take_awaited_answers() {
+  keys_.wait_for_awaited_reply();
 }
 
 TerminalSession::~TerminalSession() {
   leave_keys_unread();
+  take_awaited_answers();
   terminal_.restore();
   // Told only now: written at the start, it would have been cleared away with the screen.
   for (const std::string& line : signals_.problems) write_trimmed_error_line(line);

@@ -48,6 +48,9 @@ class TerminalSession {
   // From the end on, the keys typed while a frame waits are left in the terminal, for whatever
   // reads it after the program; until then the key source reads them as they come.
   void leave_keys_unread();
+  // Before the terminal is given back: an answer the terminal was asked for at the start and has
+  // not given yet is waited for a moment, so that it does not reach the shell as typed text.
+  void take_awaited_answers();
 
   // Bytes for standard output when it is not the terminal: a closed standard output loses them,
   // nothing more; a full one is waited for as long as no terminating signal comes.
@@ -56,6 +59,8 @@ class TerminalSession {
   static void write_trimmed_error_line(std::string_view line);
 
  private:
+  void ask_own_cursor_colour();
+
   // The handlers come first, before the terminal is touched, and before them the standard
   // descriptors that were closed are opened on /dev/null.
   struct SignalHandlers {

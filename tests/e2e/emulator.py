@@ -437,7 +437,8 @@ class Urxvt(Emulator):
                "in its default black on white, so on the program's black field it is unseen in "
                "either mode (the shapes are checked with light on dark instead)",
                "cursor_colour": "rxvt-unicode takes OSC 12 but not OSC 112, which would give it "
-               "its own cursor back at the end, so the program leaves its cursor's colour alone"}
+               "its own cursor back at the end, and answers no query of its colours (OSC 10, 12), "
+               "so the program leaves its cursor's colour alone (URxvt.cursorColor shows it)"}
 
     def __init__(self, colours=()):
         self.colours = list(colours)  # e.g. ["-fg", "white", "-bg", "black"]; default its own
@@ -515,12 +516,9 @@ class Alacritty(Emulator):
 class Mlterm(Emulator):
     name, binary = "mlterm", "mlterm"
     pending = {
-        "cursor_shapes": "mlterm draws its cursor in its default foreground, black in its default "
-        "black on white, so on the program's black field it is unseen in either mode (the shapes "
-        "are checked with light on dark instead)",
-        "cursor_colour": "mlterm 3.9 takes neither OSC 12 nor OSC 112 (its underline cursor "
-        "follows only its default foreground, OSC 10, which has no reset either), so the program "
-        "leaves its cursor's colour alone",
+        "block_cursor_colour": "mlterm draws its block cursor as its cell in reverse video, in "
+        "its own palette's light grey, and the colour that would change it (cursor_bg_color) "
+        "can be neither asked nor given back, so the block is checked to show on black",
         "truecolor": "mlterm rounds 24-bit colours to its 256-colour palette (AA as AF) and shows "
         "some cells of 000000 in its default background; it does not set COLORTERM itself, so "
         "the program gives it 16 colours",

@@ -296,19 +296,31 @@ class EmulatorCases:
         either shape; once the program has ended, the shell's cursor on a cleared screen is
         the terminal's own again, as it is where the program never ran."""
         self.pending("cursor_colour")
-        t = self.open()
+        self.check_cursor_colour()
+
+    def check_cursor_colour(self, emulator=None):
+        t = self.open(emulator=emulator)
         self.at_prompt(t)
         grey = em.rgb(em.VGA[7])
+        black = em.rgb(em.VGA[0])
+        # Where the block is the cell in reverse video, in a colour that cannot be given back,
+        # it is only checked to show.
+        block_shown_only = "block_cursor_colour" in self.emulator.pending
         for shape in ("underline", "block"):
-            t.wait(lambda s: (lambda c: c is not None and em.distance(c, grey) <= 24)(
-                self.cursor_ink(s, *FIELD, shape)), f"the {shape} cursor in light grey")
+            if shape == "block" and block_shown_only:
+                t.wait(lambda s: (lambda c: c is not None and em.distance(c, black) > 96)(
+                    self.cursor_ink(s, *FIELD, shape)), "the block cursor seen on black")
+            else:
+                t.wait(lambda s: (lambda c: c is not None and em.distance(c, grey) <= 24)(
+                    self.cursor_ink(s, *FIELD, shape)), f"the {shape} cursor in light grey")
             t.keys("Insert")
         t.type("end")
         t.keys("Return")
         self.assertEqual(t.wait_exit(), 0, "exit status")
         after = self.own_cursor(t)
-        self.assertLessEqual(em.distance(after, self.own_cursor(self.open(args=("--version",)))),
-                             24, "the terminal's own cursor colour after the end")
+        own = self.own_cursor(self.open(emulator=emulator, args=("--version",)))
+        self.assertLessEqual(em.distance(after, own), 24,
+                             "the terminal's own cursor colour after the end")
 
     def own_cursor(self, t):
         """The cursor's colour at the shell's prompt, after the program, on a cleared screen."""

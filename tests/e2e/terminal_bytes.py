@@ -181,6 +181,12 @@ def classify(token):
         m = re.fullmatch(rb"\x1b\]12;#([0-9a-f]{6})\x07", seq)
         if m:
             return ("Cs", (int(m.group(1), 16),))
+        # mlterm's: its default foreground asked, set, and the answer written back.
+        if seq == b"\x1b]10;?\x07":
+            return ("fg?", ())
+        m = re.fullmatch(rb"\x1b\]10;(#[0-9a-f]{6}|rgb:[0-9a-fA-F/]+)\x07", seq)
+        if m:
+            return ("fg", (m.group(1),))
         return ("Cr", ()) if seq == b"\x1b]112\x07" else None
     if kind == "esc":
         return {b"\x1b7": ("sc", ()), b"\x1b8": ("rc", ()), b"\x1b=": ("smkx", ()),
