@@ -96,6 +96,37 @@ class PrinterCommands(rs.WorkTest):
                 with open(errors, "rb") as f:
                     self.assertEqual(f.read(), b"", "the printer's last outcome was a success")
 
+    def test_a_command_that_leaves_the_report_unread_did_not_print_it(self):
+        # A report short enough to fit in the pipe, so that no write of it meets a reader gone.
+        lost = ["exec 0<&-; exit 0", "true", "exec 0<&-; sleep 100"]
+        for k, command in enumerate(lost):
+            with self.subTest(command):
+                errors = os.path.join(self.work, f"errors-lost-{k}")
+                s = self.at_menu({"DUELSORT_LPT1": "|" + command}, stderr=errors)
+                # Told as soon as the command has let go of its input, never after the end limit.
+                rows = rs.choose_output(s, "p", then=" Printer Not Ready ")
+                self.assertEqual(rows[22][30:49], " Printer Not Ready ")
+                s.wait_until(menu_again)
+                rs.choose_output(s, "f")
+                rs.end_session(s)
+                with open(errors, "rb") as f:
+                    self.assertEqual(f.read().decode().splitlines(), [
+                        f'duelsort: LPT1: the print command "{command}" stopped reading before '
+                        "the end of the report"])
+        # Reading it all is printing it, however long the command goes on after.
+        taken = ["cat >printed.txt", "cat >printed.txt; sleep 1"]
+        for k, command in enumerate(taken):
+            with self.subTest(command):
+                errors = os.path.join(self.work, f"errors-taken-{k}")
+                s = self.at_menu({"DUELSORT_LPT1": "|" + command}, stderr=errors)
+                rs.choose_output(s, "p")
+                with open(os.path.join(self.work, "printed.txt"), "rb") as f:
+                    self.assertEqual(f.read(), rs.printed_report("COLOURS.TXT", rs.today(),
+                                                                 REPORT_LINES))
+                rs.end_session(s)
+                with open(errors, "rb") as f:
+                    self.assertEqual(f.read(), b"", "the print was a success")
+
     def test_a_complaint_fits_the_screen_and_shows_bytes_of_no_character(self):
         # What the command says on the terminal's standard error at the end, and the line that
         # stands for it there.
