@@ -110,6 +110,45 @@ TEST(HostPrinter, ACommandThatNeverEndsIsStoppedAfterTheEndLimit) {
   EXPECT_TRUE(told.ends_with(" seconds after the report and was stopped")) << told;
 }
 
+TEST(HostPrinter, ACommandThatLeavesTheReportUnreadFailsAndOneThatReadsItAllSucceeds) {
+  if (!kPipeReaderViews) {
+    GTEST_SKIP() << "this system shows nothing of a pipe once it is closed: only a write that "
+                    "meets a reader gone tells a lost report";
+  }
+  ScratchDirectory scratch;
+  const std::string printed = (scratch / "printed").string();
+  const std::string report = "  1      green\r\n  0      red\r\n\x0c\r\n";
+  struct Case {
+    std::string command;
+    int closed;          // what close() gives
+    std::string failed;  // how the complaint ends; "" for none
+  };
+  const Case cases[] = {
+      {"exec 0<&-; exit 0", EIO, "stopped reading before the end of the report"},
+      {"head -c 5 >/dev/null", EIO, "stopped reading before the end of the report"},
+      // Ended at once: an end limit reached would say so instead.
+      {"exec 0<&-; sleep 100", EIO, "stopped reading before the end of the report"},
+      {"exec 0<&-; exit 4", EIO, "failed with exit status 4"},
+      {"cat > '" + printed + "'; sleep 1", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    Printer printer;
+    printer.set_end_limit(std::chrono::seconds(60));
+    ASSERT_EQ(printer.open(3, "|" + c.command), 0);
+    for (const char b : report) ASSERT_EQ(printer.send(static_cast<std::uint8_t>(b)), 0);
+    EXPECT_EQ(printer.close(), c.closed);
+    if (c.failed.empty()) {
+      EXPECT_TRUE(printer.complaint().empty());
+      EXPECT_EQ(read_file(printed), report);
+    } else {
+      ASSERT_EQ(printer.complaint().size(), 1u);
+      EXPECT_EQ(printer.complaint()[0],
+                "duelsort: LPT3: the print command \"" + c.command + "\" " + c.failed);
+    }
+  }
+}
+
 TEST(HostPrinter, APrinterThatTakesNothingTimesOut) {
   Printer printer;
   printer.set_timeout(std::chrono::milliseconds(200));

@@ -178,9 +178,19 @@ int Printer::send(std::uint8_t byte, int column) {
   return 0;
 }
 
+void Printer::watch_input() {
+  const PipeReaderView view = view_pipe_readers(out_.fd());
+  unread_ = File(view.unread);
+  input_released_ = File(view.closed);
+  released_ = view.no_reader;
+}
+
 int Printer::close() {
   int error = out_.is_open() && held_size_ > 0 ? write_held() : 0;
   held_size_ = 0;
+  // A report that fits in the pipe meets no reader gone while it is written: what a command
+  // leaves there unread is only seen from here on.
+  if (command_ > 0 && out_.is_open()) watch_input();
   if (const int closing = out_.close(); error == 0) error = closing;
   if (command_ > 0) {
     // Closing its input tells the command that the report is complete; it is waited for, for
@@ -189,8 +199,10 @@ int Printer::close() {
     std::optional<int> status = waited ? wait_for_command() : std::nullopt;
     const bool never_ended = waited && !status;
     if (!status) status = end_command();
+    // Bytes left in its input were never printed, however well it says it ended.
+    if (pipe_unread_bytes(unread_.fd()) > 0) stopped_reading_ = true;
     errors_.take_waiting();
-    const bool failed = !(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    const bool failed = !(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) || stopped_reading_;
     if (error == 0 && (failed || never_ended)) error = EIO;
     if (const std::string what = failure(*status, never_ended);
         !what.empty() && terminating_signal() == 0) {
@@ -198,6 +210,10 @@ int Printer::close() {
     }
     errors_.detach();
   }
+  input_released_.close();
+  unread_.close();
+  released_ = false;
+  dropped_report_ = false;
   stuck_ = false;
   stopped_reading_ = false;
   return error;
@@ -205,7 +221,8 @@ int Printer::close() {
 
 std::optional<int> Printer::wait_for_command() {
   using std::chrono::steady_clock;
-  const auto deadline = steady_clock::now() + end_limit_;
+  auto deadline = steady_clock::now() + end_limit_;
+  bool dropped = false;
   int status = 0;
   // Where the system gives a descriptor for the command's end it is waited for without waking;
   // elsewhere its end is looked for at a gentle pace. What it says meanwhile is taken.
@@ -213,12 +230,29 @@ std::optional<int> Printer::wait_for_command() {
   for (;;) {
     const pid_t done = ::waitpid(command_, &status, WNOHANG);
     if (done == command_ || (done < 0 && errno != EINTR)) break;
+    if (released_) {
+      // Let go of with the report still in it, its input will never be read again: the command
+      // is not printing. It has a moment to end by itself, with a word of its own, and is then
+      // ended rather than waited for to the limit.
+      released_ = false;
+      input_released_.close();
+      if (pipe_unread_bytes(unread_.fd()) > 0) {
+        dropped = true;
+        deadline = std::min(deadline, steady_clock::now() + grace_);
+      }
+    }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
+    if (left <= std::chrono::milliseconds(0) && dropped) {
+      dropped_report_ = true;
+      return end_command();
+    }
     if (left <= std::chrono::milliseconds(0)) return std::nullopt;
-    pollfd watched[] = {{end.fd(), POLLIN, 0}, {errors_.fd(), POLLIN, 0}};
+    pollfd watched[] = {
+        {end.fd(), POLLIN, 0}, {errors_.fd(), POLLIN, 0}, {input_released_.fd(), POLLIN, 0}};
     // A terminating signal ends the program from here; the command is then ended with it.
     wait_for_fds(watched, end.is_open() ? left : std::min(left, kCommandLook));
     if (watched[1].revents != 0) errors_.take_waiting();
+    if (watched[2].revents != 0) released_ = true;
   }
   command_ = -1;
   return status;
@@ -233,6 +267,7 @@ std::string Printer::failure(int status, bool never_ended) const {
   if (never_ended) {
     return "had not ended " + seconds(end_limit_) + " seconds after the report and was stopped";
   }
+  if (dropped_report_) return "stopped reading before the end of the report";
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
     return "failed with exit status " + std::to_string(WEXITSTATUS(status));
   }

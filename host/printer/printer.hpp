@@ -60,10 +60,11 @@ class Printer {
   // a caller that sent each byte alone would have stopped.
   int untaken_column() const { return untaken_column_; }
   // Writes what is held and releases the printer; a command is waited for, for the end limit at
-  // most, and EIO reports that it failed or did not end in time. After a send's timeout the command
-  // is stuck, and while a terminating signal ends the program it is not waited for. A command not
-  // waited for, or not ended in time, is ended (SIGTERM to its process group, SIGKILL a second
-  // later unless only zombies of it are left by then).
+  // most, and EIO reports that it failed, did not end in time or left bytes of the report unread
+  // (where the system can tell: it is then ended as soon as it lets go of its input). After a
+  // send's timeout the command is stuck, and while a terminating signal ends the program it is not
+  // waited for. A command not waited for, or not ended in time, is ended (SIGTERM to its process
+  // group, SIGKILL a second later unless only zombies of it are left by then).
   int close();
   // The lines for standard error about the command that the last close() found failing, what it
   // said last among them; none when it did not fail or the program is ending by a signal.
@@ -79,7 +80,8 @@ class Printer {
   int open_default(int n);
   int open_path(const std::string& path, bool create);
   int start_command(const std::string& command);
-  int write_held();  // what is held, all of it or an error
+  int write_held();    // what is held, all of it or an error
+  void watch_input();  // takes the view of the command's readers just before its input is closed
   // Its wait status, or none when it has not ended by the end limit.
   std::optional<int> wait_for_command();
   int end_command() noexcept;  // SIGTERM to its group, SIGKILL a second later; its wait status
@@ -97,7 +99,14 @@ class Printer {
   CommandErrors errors_;
   std::vector<std::string> complaint_;
   bool stuck_ = false;
-  bool stopped_reading_ = false;  // a send met EPIPE
+  // A send met EPIPE, or the command left bytes of the report unread.
+  bool stopped_reading_ = false;
+  // From the closing of the command's input until it has ended, where the system can tell them: a
+  // read end of our own, counting what it leaves there unread, and the news of its letting go.
+  File unread_;
+  File input_released_;
+  bool released_ = false;
+  bool dropped_report_ = false;  // it let go of its input with the report in it, and was ended
   std::chrono::milliseconds timeout_ = kPrinterNoProgressTimeout;
   std::chrono::milliseconds grace_ = kPrinterCommandGrace;
   std::chrono::milliseconds end_limit_ = kPrinterCommandEndLimit;

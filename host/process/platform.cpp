@@ -19,6 +19,8 @@
 #endif
 #if defined(__linux__) && !defined(DUELSORT_PORTABLE)
 #include <linux/lp.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -93,6 +95,32 @@ void drain_wakeup(int read_end) {
 
 int open_pipe(int ends[2]) {
   return make_pipe(ends, false);
+}
+
+PipeReaderView view_pipe_readers([[maybe_unused]] int write_end) {
+  PipeReaderView view;
+#if defined(DUELSORT_LINUX_INTERFACES)
+  const std::string path = "/proc/self/fd/" + std::to_string(write_end);
+  // The watch comes first, so that a reader that lets go after the look below is still seen.
+  view.closed = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (view.closed >= 0 && ::inotify_add_watch(view.closed, path.c_str(), IN_CLOSE_NOWRITE) < 0) {
+    ::close(view.closed);
+    view.closed = -1;
+  }
+  // Looked at before our own read end exists, which would count as a reader.
+  pollfd writer{write_end, 0, 0};
+  view.no_reader = ::poll(&writer, 1, 0) == 1 && (writer.revents & POLLERR) != 0;
+  view.unread = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+#endif
+  return view;
+}
+
+int pipe_unread_bytes([[maybe_unused]] int fd) {
+#if defined(DUELSORT_LINUX_INTERFACES)
+  int bytes = 0;
+  if (fd >= 0 && ::ioctl(fd, FIONREAD, &bytes) == 0) return bytes;
+#endif
+  return -1;
 }
 
 int sync_file_data(int fd) {

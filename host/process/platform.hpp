@@ -54,6 +54,23 @@ void drain_wakeup(int read_end);  // takes every poke so far
 // A pipe whose two ends close on exec (pipe2, or pipe and fcntl); 0 or errno.
 int open_pipe(int ends[2]);
 
+// A view of a pipe's readers, taken through its write end just before that end is closed, where
+// the system gives one (Linux: /proc and inotify); its descriptors are non-blocking and close on
+// exec.
+#if defined(__linux__) && !defined(DUELSORT_PORTABLE)
+inline constexpr bool kPipeReaderViews = true;
+#else
+inline constexpr bool kPipeReaderViews = false;
+#endif
+struct PipeReaderView {
+  int unread = -1;         // a read end of our own, for pipe_unread_bytes(); -1 for none
+  int closed = -1;         // readable once the pipe's last other read end is closed; -1 for none
+  bool no_reader = false;  // it had no reader left already
+};
+PipeReaderView view_pipe_readers(int write_end);
+// How many bytes wait unread in the pipe that `fd` is an end of; -1 where that cannot be told.
+int pipe_unread_bytes(int fd);
+
 // Writes the file's data to the disk (fdatasync, or fsync where it is missing); 0 or errno.
 int sync_file_data(int fd);
 

@@ -8,7 +8,7 @@ import time
 import unittest
 
 import ranking_support as rs
-from harness import group_gone, wait
+from harness import PORTABLE, group_gone, wait
 
 ITEMS = ["red", "green"]
 REPORT_LINES = [b"  1      green\r\n", b"  0      red\r\n"]  # the pair answered B
@@ -98,7 +98,9 @@ class PrinterCommands(rs.WorkTest):
 
     def test_a_command_that_leaves_the_report_unread_did_not_print_it(self):
         # A report short enough to fit in the pipe, so that no write of it meets a reader gone.
-        lost = ["exec 0<&-; exit 0", "true", "exec 0<&-; sleep 100"]
+        # A portable build cannot see into the pipe once it is closed: there, only a write that
+        # meets a reader gone tells a lost report.
+        lost = [] if PORTABLE else ["exec 0<&-; exit 0", "true", "exec 0<&-; sleep 100"]
         for k, command in enumerate(lost):
             with self.subTest(command):
                 errors = os.path.join(self.work, f"errors-lost-{k}")
