@@ -71,8 +71,11 @@ void FdKeySource::wait_for_awaited_reply() {
   while (terminal_ && !at_end_ && decoder_.awaiting_colour_reply()) {
     const auto left = std::chrono::ceil<milliseconds>(reply_deadline_ - clock_.monotonic()).count();
     pollfd p{fd_, POLLIN, 0};
-    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) return;
-    read_input();
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0 || (p.revents & POLLIN) == 0) return;
+    // The end is under way: a hang-up here ends only this wait.
+    const ssize_t n = read(fd_, buffer_.data(), buffer_.size());
+    if (n <= 0) return;
+    take_bytes(static_cast<size_t>(n));
   }
 }
 
@@ -127,11 +130,15 @@ void FdKeySource::read_input() {
     settle_decoder();
     return;
   }
-  for (ssize_t i = 0; i < n; ++i) {
+  take_bytes(static_cast<size_t>(n));
+}
+
+void FdKeySource::take_bytes(size_t count) {
+  for (size_t i = 0; i < count; ++i) {
     if (terminal_) {
-      decoder_.feed(buffer_[static_cast<size_t>(i)]);
+      decoder_.feed(buffer_[i]);
     } else {
-      queue_.push_back(KeyPress::character(buffer_[static_cast<size_t>(i)]));
+      queue_.push_back(KeyPress::character(buffer_[i]));
     }
   }
   for (const KeyPress& k : decoder_.take_keys()) queue_.push_back(k);

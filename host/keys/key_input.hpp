@@ -66,6 +66,7 @@ class FdKeySource final : public KeySource, public InputDuringWrites {
   enum class Readiness { input, signal, timeout };
   Readiness wait_readable(std::chrono::milliseconds timeout);
   void read_input();
+  void take_bytes(size_t count);  // the first `count` bytes of buffer_, just read
   void settle_decoder();
   bool input_waiting() const;
   std::chrono::milliseconds wait_for_decoder(std::chrono::milliseconds timeout) const;
