@@ -394,6 +394,17 @@ bool find_journal_path(AnswerJournal& j, const JournalHeader& header) {
                  0, "the home is not a directory");
         return false;
       }
+      // Made in another user's home (root under sudo keeps the user's HOME), the directory would
+      // be this user's, and the home's owner would find it refused from then on.
+      Privacy owner{};
+      if (file_kind(j.place.path, error) == FileKind::missing &&
+          privacy_at(j.place.base, owner) == 0 && owner == Privacy::another_users) {
+        turn_off(j, "no state directory: the home directory " + j.place.base + " is another user's",
+                 0,
+                 fit("the home directory " + j.place.base + " is another user's",
+                     "the home directory is another user's"));
+        return false;
+      }
     }
     if (const int error = make_directories(j.place.path, j.place.base)) {
       turn_off(j, "cannot make the directory " + j.place.path, error,

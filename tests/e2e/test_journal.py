@@ -439,6 +439,10 @@ class JournalTest(unittest.TestCase):
         listed = read(os.path.join(self.work, "trees.txt"))
         under_a_file = os.path.join(self.work, "trees.txt", "state")
         missing_home = os.path.join(self.work, "home")
+        others_home = os.path.join(self.work, "nobody")
+        os.mkdir(others_home)
+        if os.geteuid() == 0:
+            os.chown(others_home, 65534, -1)
         for what, journal, env, said in (
                 ("in a missing directory", os.path.join(self.work, "missing", "answers.jnl"), {},
                  "missing/answers.jnl"),
@@ -450,8 +454,13 @@ class JournalTest(unittest.TestCase):
                 ("a missing home", None, {"HOME": missing_home, "XDG_STATE_HOME": None},
                  f"no state directory: the home directory {missing_home} is missing"),
                 ("a relative home", None, {"HOME": "home", "XDG_STATE_HOME": None},
-                 "no state directory: HOME is not an absolute path")):
+                 "no state directory: HOME is not an absolute path"),
+                ("another user's home (root under sudo)", None,
+                 {"HOME": others_home, "XDG_STATE_HOME": None},
+                 f"no state directory: the home directory {others_home} is another user's")):
             with self.subTest(what):
+                if env.get("HOME") == others_home and os.geteuid() != 0:
+                    continue  # only root can give a directory to another user
                 errors = os.path.join(self.work, "errors")
                 shots, status = self.screens(journal, errors, env)
                 self.assertEqual(status, 0)
@@ -468,6 +477,7 @@ class JournalTest(unittest.TestCase):
                 self.assertIn(said, lines[0])
         self.assertFalse(os.path.exists(os.path.join(self.work, "missing")))
         self.assertFalse(os.path.exists(missing_home), "a home is never made")
+        self.assertEqual(os.listdir(others_home), [], "nothing is made in another user's home")
         self.assertEqual(read(os.path.join(self.work, "trees.txt")), listed)
         self.assertFalse(os.path.exists(os.path.join(self.work, "trees.txt.old")))
 
