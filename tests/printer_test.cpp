@@ -123,12 +123,14 @@ TEST(HostPrinter, ACommandThatLeavesTheReportUnreadFailsAndOneThatReadsItAllSucc
     int closed;          // what close() gives
     std::string failed;  // how the complaint ends; "" for none
   };
+  // Each command keeps its input open a moment, so that the whole report is in the pipe before
+  // it lets go: a command gone before that is told by the write that meets it gone.
   const Case cases[] = {
-      {"exec 0<&-; exit 0", EIO, "stopped reading before the end of the report"},
-      {"head -c 5 >/dev/null", EIO, "stopped reading before the end of the report"},
+      {"sleep 0.2; exec 0<&-; exit 0", EIO, "stopped reading before the end of the report"},
+      {"sleep 0.2; head -c 5 >/dev/null", EIO, "stopped reading before the end of the report"},
       // Ended at once: an end limit reached would say so instead.
-      {"exec 0<&-; sleep 100", EIO, "stopped reading before the end of the report"},
-      {"exec 0<&-; exit 4", EIO, "failed with exit status 4"},
+      {"sleep 0.2; exec 0<&-; sleep 100", EIO, "stopped reading before the end of the report"},
+      {"sleep 0.2; exec 0<&-; exit 4", EIO, "failed with exit status 4"},
       {"cat > '" + printed + "'; sleep 1", 0, ""},
   };
   for (const Case& c : cases) {
