@@ -230,8 +230,12 @@ TEST(KeyDecoder, TheAwaitedColourAnswerIsNoKey) {
       {"\x1b]10;rgb:00/00/00\x1b[A", "x72", "", false},  // cut short by a key's sequence
       {"\x1b]10;rgb:1/2/3\r", "c13", "", false},         // or by a control byte
       {"\x1b]10;rgb:1/2", "", "", false},                // quiet in the middle: dropped
-      {"\x1b]1a", "other c49 c97", "", true},            // Alt+] and keys
-      {"\x1b]10", "other c49 c48", "", true},            // the same, at the timeout
+      // An Esc typed just before the answer came is the Esc key, whole answer or not.
+      {"\x1b\x1b]10;rgb:1/2/3\a", "c27", "rgb:1/2/3", false},
+      {"\x1b\x1b]10;rgb:1/2", "c27", "", false},
+      {"\x1b\x1b]1a", "other c49 c97", "", true},  // Alt+] as without an answer awaited
+      {"\x1b]1a", "other c49 c97", "", true},      // Alt+] and keys
+      {"\x1b]10", "other c49 c48", "", true},      // the same, at the timeout
       {"\x1b]", "other", "", true},
   };
   for (const AnswerCase& c : cases) {

@@ -329,8 +329,7 @@ DecodeResult KeyDecoder::feed_reply(std::uint8_t byte) {
   const ReplyShape shape = colour_reply_shape(pending_, colour);
   if (shape == ReplyShape::partial) return DecodeResult::partial;
   if (shape == ReplyShape::other) return replay_as_keys();
-  // The terminal has answered, a colour or not: no other answer is awaited.
-  awaiting_reply_ = false;
+  answered();
   if (shape == ReplyShape::colour) reply_ = std::move(colour);
   if (shape != ReplyShape::cut) return drop();
   const bool after_esc = pending_.size() >= 2 && pending_[pending_.size() - 2] == '\x1b';
@@ -339,6 +338,15 @@ DecodeResult KeyDecoder::feed_reply(std::uint8_t byte) {
   for (const char c : again) feed(static_cast<std::uint8_t>(c));
   return ready_.empty() ? (waiting() ? DecodeResult::partial : DecodeResult::no_match)
                         : DecodeResult::complete;
+}
+
+// The terminal has answered, a colour or not: no other answer is awaited. An ESC just before the
+// answer, which its own ESC made look like Alt, was the Esc key.
+void KeyDecoder::answered() {
+  awaiting_reply_ = false;
+  if (!alt_prefix_) return;
+  alt_prefix_ = false;
+  ready_.push_back(pc_key(TermInput{TermKey::character, 0, kEsc}));
 }
 
 // Bytes after ESC ] that are no answer are keys, as they would be with no answer awaited: Alt+]
@@ -427,7 +435,7 @@ DecodeResult KeyDecoder::tick(std::chrono::milliseconds quiet) {
   // Quiet in the middle of an answer: dropped whole, no key; before its start is whole, keys.
   if (awaiting_reply_ && pending_.size() > 2 && pending_[1] == ']') {
     if (pending_.size() <= kReplyStart.size()) return replay_as_keys();
-    awaiting_reply_ = false;
+    answered();
     return drop();
   }
   const auto exact = table_.find(pending_);

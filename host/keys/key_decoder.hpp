@@ -66,6 +66,7 @@ class KeyDecoder {
   DecodeResult feed_escape(std::uint8_t byte);
   DecodeResult feed_utf8(std::uint8_t byte);
   DecodeResult feed_reply(std::uint8_t byte);
+  void answered();
   DecodeResult replay_as_keys();
   DecodeResult settle_structured();
   DecodeResult emit(TermInput input);
