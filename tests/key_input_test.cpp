@@ -185,6 +185,33 @@ TEST(KeyWait, WithoutAWakeUpDescriptorAnInterruptedPollActsOnTheSignal) {
   sigaction(SIGUSR2, &previous, nullptr);
 }
 
+// The end waits for the terminal's colour answer until its deadline: a signal meanwhile (a resize)
+// does not cut the wait short, or the answer would come after the end, for the shell as typed text.
+TEST(FdKeySource, TheWaitForTheColourAnswerOutlastsASignal) {
+  struct sigaction quiet {};
+  struct sigaction previous {};
+  quiet.sa_handler = ignore_signal;
+  sigemptyset(&quiet.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR2, &quiet, &previous), 0);
+  Pipe input;
+  FdKeySource source(input.read_end, true, KeyDecoder(KeyTable::built_in()), -1, nullptr,
+                     system_clock());
+  std::string told;
+  source.await_colour_reply([&](std::string_view colour) { told = colour; },
+                            system_clock().monotonic() + 5s);
+  const pthread_t waiting = pthread_self();
+  std::thread terminal([waiting, &input] {
+    std::this_thread::sleep_for(50ms);
+    pthread_kill(waiting, SIGUSR2);
+    std::this_thread::sleep_for(50ms);
+    input.write_bytes("\x1b]10;rgb:1/2/3\x1b\\");
+  });
+  source.wait_for_awaited_reply();
+  terminal.join();
+  EXPECT_EQ(told, "rgb:1/2/3");
+  sigaction(SIGUSR2, &previous, nullptr);
+}
+
 // Something due later (an answer to sync to the disk) wakes the poll once, at its time.
 TEST(KeyWait, ADueTimeWakesThePollOnce) {
   Pipe input;

@@ -70,8 +70,12 @@ void FdKeySource::await_colour_reply(std::function<void(std::string_view)> on_re
 void FdKeySource::wait_for_awaited_reply() {
   while (terminal_ && !at_end_ && decoder_.awaiting_colour_reply()) {
     const auto left = std::chrono::ceil<milliseconds>(reply_deadline_ - clock_.monotonic()).count();
+    if (left <= 0) return;
     pollfd p{fd_, POLLIN, 0};
-    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0 || (p.revents & POLLIN) == 0) return;
+    const int ready = poll(&p, 1, static_cast<int>(left));
+    // A signal meanwhile (a resize) leaves the answer as awaited as before.
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (p.revents & POLLIN) == 0) return;
     // The end is under way: a hang-up here ends only this wait.
     const ssize_t n = read(fd_, buffer_.data(), buffer_.size());
     if (n <= 0) return;
