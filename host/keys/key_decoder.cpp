@@ -335,9 +335,7 @@ DecodeResult KeyDecoder::feed_reply(std::uint8_t byte) {
   const bool after_esc = pending_.size() >= 2 && pending_[pending_.size() - 2] == '\x1b';
   std::string again = pending_.substr(pending_.size() - (after_esc ? 2 : 1));
   drop();
-  for (const char c : again) feed(static_cast<std::uint8_t>(c));
-  return ready_.empty() ? (waiting() ? DecodeResult::partial : DecodeResult::no_match)
-                        : DecodeResult::complete;
+  return feed_anew(again);
 }
 
 // The terminal has answered, a colour or not: no other answer is awaited. An ESC just before the
@@ -355,8 +353,14 @@ DecodeResult KeyDecoder::replay_as_keys() {
   std::string bytes;
   bytes.swap(pending_);
   awaiting_reply_ = false;
-  for (const char c : bytes) feed(static_cast<std::uint8_t>(c));
+  const DecodeResult result = feed_anew(bytes);
   awaiting_reply_ = true;
+  return result;
+}
+
+// Bytes taken back from an answer that was none, fed as if they came now.
+DecodeResult KeyDecoder::feed_anew(std::string_view bytes) {
+  for (const char c : bytes) feed(static_cast<std::uint8_t>(c));
   return ready_.empty() ? (waiting() ? DecodeResult::partial : DecodeResult::no_match)
                         : DecodeResult::complete;
 }

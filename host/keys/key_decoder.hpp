@@ -68,6 +68,7 @@ class KeyDecoder {
   DecodeResult feed_reply(std::uint8_t byte);
   void answered();
   DecodeResult replay_as_keys();
+  DecodeResult feed_anew(std::string_view bytes);
   DecodeResult settle_structured();
   DecodeResult emit(TermInput input);
   DecodeResult drop();
