@@ -156,13 +156,27 @@ TEST(KeyWait, AWakeUpThatMakesNoKeyGivesNothing) {
 
 void ignore_signal(int) {}
 
+// A signal that only interrupts, for the time of a test: its handler does nothing.
+class QuietSignal {
+ public:
+  explicit QuietSignal(int number) : number_(number) {
+    struct sigaction quiet {};
+    quiet.sa_handler = ignore_signal;
+    sigemptyset(&quiet.sa_mask);
+    EXPECT_EQ(sigaction(number_, &quiet, &previous_), 0);
+  }
+  ~QuietSignal() { sigaction(number_, &previous_, nullptr); }
+  QuietSignal(const QuietSignal&) = delete;
+  QuietSignal& operator=(const QuietSignal&) = delete;
+
+ private:
+  int number_;
+  struct sigaction previous_ {};
+};
+
 // With no wake-up descriptor (none could be made), the signal that interrupts the poll is acted on.
 TEST(KeyWait, WithoutAWakeUpDescriptorAnInterruptedPollActsOnTheSignal) {
-  struct sigaction quiet {};
-  struct sigaction previous {};
-  quiet.sa_handler = ignore_signal;
-  sigemptyset(&quiet.sa_mask);
-  ASSERT_EQ(sigaction(SIGUSR2, &quiet, &previous), 0);
+  const QuietSignal usr2(SIGUSR2);
   Pipe input;
   int checks = 0;
   FdKeySource source(
@@ -182,17 +196,12 @@ TEST(KeyWait, WithoutAWakeUpDescriptorAnInterruptedPollActsOnTheSignal) {
   sender.join();
   EXPECT_EQ(key, KeyPress::ctrl_break());
   EXPECT_EQ(checks, 1);
-  sigaction(SIGUSR2, &previous, nullptr);
 }
 
 // The end waits for the terminal's colour answer until its deadline: a signal meanwhile (a resize)
 // does not cut the wait short, or the answer would come after the end, for the shell as typed text.
 TEST(FdKeySource, TheWaitForTheColourAnswerOutlastsASignal) {
-  struct sigaction quiet {};
-  struct sigaction previous {};
-  quiet.sa_handler = ignore_signal;
-  sigemptyset(&quiet.sa_mask);
-  ASSERT_EQ(sigaction(SIGUSR2, &quiet, &previous), 0);
+  const QuietSignal usr2(SIGUSR2);
   Pipe input;
   FdKeySource source(input.read_end, true, KeyDecoder(KeyTable::built_in()), -1, nullptr,
                      system_clock());
@@ -209,7 +218,6 @@ TEST(FdKeySource, TheWaitForTheColourAnswerOutlastsASignal) {
   source.wait_for_awaited_reply();
   terminal.join();
   EXPECT_EQ(told, "rgb:1/2/3");
-  sigaction(SIGUSR2, &previous, nullptr);
 }
 
 // Something due later (an answer to sync to the disk) wakes the poll once, at its time.
